@@ -1,0 +1,5 @@
+#include "app/Scene.h"
+
+void DrawScene()
+{
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Draws the picture into g_screen's frame buffer.
+void DrawScene();

@@ -1,0 +1,38 @@
+#include "sdl/CSystem.h"
+
+#include "sdl/CSDL.h"
+
+CSystem g_system;
+
+void CSystem::Delay(Uint32 ms)
+{
+    g_sdl.Delay(ms);
+}
+
+void CSystem::PollEvent()
+{
+    SDL_Event event;
+    if (g_sdl.PollEvent(&event) == 0) {
+        return;
+    }
+    if (event.type == SDL_QUIT) {
+        quit = true;
+    } else if (event.type == SDL_MOUSEMOTION) {
+        mouseX = event.motion.x;
+        mouseY = event.motion.y;
+    }
+}
+
+void CSystem::StartTimer()
+{
+    startTicks = g_sdl.GetPerformanceCounter();
+}
+
+float CSystem::ElapsedMs()
+{
+    // Unsigned, so a counter that went backwards reads as a huge span, not a negative one.
+    const Uint64 ticks = g_sdl.GetPerformanceCounter() - startTicks;
+    const double scaled = static_cast<double>(static_cast<float>(ticks)) * 1000.0;
+    const double frequency = static_cast<double>(g_sdl.GetPerformanceFrequency());
+    return static_cast<float>(scaled / frequency);
+}

@@ -1,0 +1,46 @@
+#include "Image.h"
+
+#include <fstream>
+
+namespace {
+
+void SavePpm(const Image& image, const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << "P6\n" << image.width << ' ' << image.height << "\n255\n";
+    for (std::uint32_t word : image.words) {
+        const char rgb[3] = {char(word >> 16), char(word >> 8), char(word)};
+        file.write(rgb, 3);
+    }
+}
+
+} // namespace
+
+::testing::AssertionResult SameImage(const Image& actual, const Image& expected,
+                                     const std::string& name, std::uint32_t mask)
+{
+    if (actual.width != expected.width || actual.height != expected.height) {
+        return ::testing::AssertionFailure() << name << ": size " << actual.width << "x"
+                                             << actual.height << ", expected " << expected.width
+                                             << "x" << expected.height;
+    }
+    std::size_t differing = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < actual.words.size(); ++i) {
+        if ((actual.words[i] & mask) != (expected.words[i] & mask) && differing++ == 0) {
+            first = i;
+        }
+    }
+    if (differing == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    SavePpm(actual, name + "-actual.ppm");
+    SavePpm(expected, name + "-expected.ppm");
+    const int x = static_cast<int>(first % actual.width);
+    const int y = static_cast<int>(first / actual.width);
+    return ::testing::AssertionFailure()
+           << name << ": " << differing << " pixels differ, the first at (" << x << ", " << y
+           << "): 0x" << std::hex << actual.words[first] << " instead of 0x"
+           << expected.words[first] << std::dec << "; saved " << name << "-actual.ppm and "
+           << name << "-expected.ppm";
+}

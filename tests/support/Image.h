@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// A picture as 0xAARRGGBB words, row by row.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> words;
+
+    Image() = default;
+    Image(int w, int h, std::uint32_t fill) : width(w), height(h), words(std::size_t(w) * h, fill) {}
+    std::uint32_t& At(int x, int y) { return words[std::size_t(y) * width + x]; }
+    std::uint32_t At(int x, int y) const { return words[std::size_t(y) * width + x]; }
+};
+
+// Compares two pictures word for word under mask (0x00FFFFFF compares colour only). When
+// they differ, both are saved as <name>-actual.ppm and <name>-expected.ppm.
+::testing::AssertionResult SameImage(const Image& actual, const Image& expected,
+                                     const std::string& name, std::uint32_t mask = 0xFFFFFFFF);

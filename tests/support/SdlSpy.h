@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A spy on the SDL calls our code makes: each call is recorded as one line, such as
+// "SDL_RenderClear(0x5581c2a0) = 0", then forwarded to the real SDL. Linked into a test
+// program it overrides SDL's exported symbols for that program; loaded with LD_PRELOAD
+// and SDL_SPY_LOG=<file> it appends its lines to that file instead.
+//
+// An empty SDL_PollEvent is not recorded: a busy wait loop makes millions of them.
+namespace spy {
+
+const std::vector<std::string>& Calls();
+void Reset();
+// The calls since the last Reset whose lines start with prefix.
+std::vector<std::string> CallsTo(const std::string& prefix);
+// printf, so that a test writes an expected line the way the spy writes it.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace spy
