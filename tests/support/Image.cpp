@@ -1,6 +1,9 @@
 #include "Image.h"
 
+#include <cstring>
 #include <fstream>
+
+#include "display/CScreen.h"
 
 namespace {
 
@@ -15,6 +18,23 @@ void SavePpm(const Image& image, const std::string& path)
 }
 
 } // namespace
+
+Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height)
+{
+    Image image(width, height, 0);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, image.words.data(),
+                             width * 4) != 0) {
+        ADD_FAILURE() << "SDL_RenderReadPixels: " << SDL_GetError();
+    }
+    return image;
+}
+
+Image FrameBuffer()
+{
+    Image image(g_screen.width, g_screen.height, 0);
+    std::memcpy(image.words.data(), g_screen.pixels, image.words.size() * 4);
+    return image;
+}
 
 ::testing::AssertionResult SameImage(const Image& actual, const Image& expected,
                                      const std::string& name, std::uint32_t mask)

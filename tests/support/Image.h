@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 // A picture as 0xAARRGGBB words, row by row.
@@ -17,6 +18,11 @@ struct Image {
     std::uint32_t& At(int x, int y) { return words[std::size_t(y) * width + x]; }
     std::uint32_t At(int x, int y) const { return words[std::size_t(y) * width + x]; }
 };
+
+// What the renderer's target holds now, read back through SDL.
+Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height);
+// g_screen's frame buffer, word for word.
+Image FrameBuffer();
 
 // Compares two pictures word for word under mask (0x00FFFFFF compares colour only). When
 // they differ, both are saved as <name>-actual.ppm and <name>-expected.ppm.

@@ -1,0 +1,195 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "Image.h"
+#include "SdlSpy.h"
+#include "display/CScreen.h"
+
+using spy::Format;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::uint32_t Word(CColor color)
+{
+    std::uint32_t word;
+    std::memcpy(&word, &color, sizeof word);
+    return word;
+}
+
+// A screen of its own for every test, on the offscreen driver.
+class CScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_screen = CScreen();
+        spy::Reset();
+        g_screen.Open("Quorvath", 640, 480);
+    }
+    void TearDown() override
+    {
+        if (g_screen.window != nullptr) {
+            g_screen.Close();
+        }
+    }
+    static void* Window() { return g_screen.window; }
+    static void* Renderer() { return g_screen.renderer; }
+    static void* Texture() { return g_screen.texture; }
+    static void* Pixels() { return g_screen.pixels; }
+};
+
+TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
+{
+    const CColor color(0x11, 0x22, 0x33, 0x44);
+    const unsigned char bytes[4] = {0x33, 0x22, 0x11, 0x44};
+    EXPECT_EQ(std::memcmp(&color, bytes, 4), 0);
+    EXPECT_EQ(Word(CColor()), 0xFF000000U);
+}
+
+TEST_F(CScreenTest, OpenStartsSdlAndOpensAShownWindowWithAnAcceleratedRenderer)
+{
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre("SDL_Init(0x21) = 0",
+                            Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, "
+                                   "480, 0x4) = %p",
+                                   Window()),
+                            Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", Window(), Renderer())));
+    EXPECT_EQ(g_screen.width, 640);
+    EXPECT_EQ(g_screen.height, 480);
+    EXPECT_EQ(g_screen.pixels, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(g_screen.window) & SDL_WINDOW_SHOWN);
+}
+
+TEST_F(CScreenTest, BeforeTheFrameBufferClearAndPresentActOnTheRenderer)
+{
+    spy::Reset();
+    g_screen.Clear(CColor(0x11, 0x22, 0x33, 0x44));
+    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_SetRenderDrawColor(%p, 17, 34, 51, 68) = 0",
+                                                 Renderer()),
+                                          Format("SDL_RenderClear(%p) = 0", Renderer())));
+    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480),
+                          Image(640, 480, 0x112233), "renderer-clear", 0xFFFFFF));
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
+    EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{0x11, 0x22, 0x33, 0x44}));
+
+    spy::Reset();
+    g_screen.Present();
+    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_RenderPresent(%p)", Renderer())));
+}
+
+TEST_F(CScreenTest, CreateFrameBufferMakesAStaticArgbTextureAndAFrameOfZeroWords)
+{
+    spy::Reset();
+    g_screen.CreateFrameBuffer();
+    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p",
+                                                 Renderer(), Texture())));
+    ASSERT_NE(g_screen.pixels, nullptr);
+    EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0), "fresh-frame"));
+    EXPECT_EQ(Word(g_screen.GetPixel(639, 479)), 0U);
+}
+
+TEST_F(CScreenTest, FrameBufferClearFillsEveryElementAndLeavesTheRendererAlone)
+{
+    g_screen.CreateFrameBuffer();
+    SDL_SetRenderDrawColor(g_screen.renderer, 1, 2, 3, 4);
+    spy::Reset();
+    g_screen.Clear(CColor(0, 0, 0, 255));
+    EXPECT_THAT(spy::Calls(), IsEmpty());
+    EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0xFF000000), "cleared-frame"));
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
+    EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{1, 2, 3, 4}));
+}
+
+TEST_F(CScreenTest, FrameBufferPresentUploadsTheWholeFrameCopiesItOverTheTargetAndPresents)
+{
+    g_screen.CreateFrameBuffer();
+    // Every pixel different, so that a wrong pitch, offset or byte order shows.
+    Image picture(640, 480, 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            picture.At(x, y) = 0xFF000000U | std::uint32_t(x * 409 + y * 7919) % 0x1000000U;
+        }
+    }
+    std::memcpy(static_cast<void*>(g_screen.pixels), picture.words.data(), picture.words.size() * 4);
+    spy::Reset();
+    g_screen.Present();
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre(Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", Texture(), Pixels()),
+                            Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", Renderer(), Texture()),
+                            Format("SDL_RenderPresent(%p)", Renderer())));
+    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), picture, "presented",
+                          0xFFFFFF));
+}
+
+TEST_F(CScreenTest, SetPixelWritesOneElementAndGetPixelReadsIt)
+{
+    g_screen.CreateFrameBuffer();
+    const CColor color(200, 100, 50, 25);
+    g_screen.SetPixel(3, 2, color);
+    Image expected(640, 480, 0);
+    expected.At(3, 2) = Word(color);
+    EXPECT_EQ(g_screen.Index(3, 2), 3 + 2 * 640);
+    EXPECT_TRUE(SameImage(FrameBuffer(), expected, "one-pixel"));
+    EXPECT_EQ(Word(g_screen.GetPixel(3, 2)), Word(color));
+    EXPECT_EQ(Word(g_screen.GetPixel(2, 3)), 0U);
+}
+
+TEST_F(CScreenTest, PointsOutsideTheFrameAreDroppedAndReadAsTransparentBlack)
+{
+    g_screen.CreateFrameBuffer();
+    g_screen.Clear(CColor(9, 9, 9, 255));
+    const int points[][2] = {{-1, 0},        {640, 0},          {0, -1},          {0, 480},
+                             {-1, 480},      {640, -1},         {INT_MIN, 0},     {0, INT_MIN},
+                             {INT_MAX, 0},   {0, INT_MAX},      {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
+                             {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {639 + 640, 0}, {-640, 1}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(::testing::Message() << "(" << p[0] << ", " << p[1] << ")");
+        g_screen.SetPixel(p[0], p[1], CColor(255, 255, 255, 255));
+        EXPECT_EQ(Word(g_screen.GetPixel(p[0], p[1])), 0U);
+    }
+    EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0xFF090909), "outside"));
+    EXPECT_EQ(g_screen.Index(INT_MAX, INT_MAX), INT_MAX + std::int64_t{INT_MAX} * 640);
+    EXPECT_EQ(g_screen.Index(INT_MIN, INT_MIN), INT_MIN + std::int64_t{INT_MIN} * 640);
+}
+
+TEST_F(CScreenTest, WithoutAFrameBufferPixelsAreDroppedAndReadAsTransparentBlack)
+{
+    g_screen.SetPixel(0, 0, CColor(255, 255, 255, 255));
+    EXPECT_EQ(Word(g_screen.GetPixel(0, 0)), 0U);
+}
+
+TEST_F(CScreenTest, CloseInFrameBufferModeReleasesEverythingAndShutsSdlDown)
+{
+    g_screen.CreateFrameBuffer();
+    void* const texture = Texture();
+    void* const renderer = Renderer();
+    void* const window = Window();
+    spy::Reset();
+    g_screen.Close();
+    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyTexture(%p)", texture),
+                                          Format("SDL_DestroyRenderer(%p)", renderer),
+                                          Format("SDL_DestroyWindow(%p)", window), "SDL_Quit()"));
+    EXPECT_EQ(g_screen.pixels, nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0U);
+    g_screen.window = nullptr;
+}
+
+TEST_F(CScreenTest, CloseInRendererModeDestroysNoTexture)
+{
+    spy::Reset();
+    g_screen.Close();
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre(Format("SDL_DestroyRenderer(%p)", Renderer()),
+                            Format("SDL_DestroyWindow(%p)", Window()), "SDL_Quit()"));
+    g_screen.window = nullptr;
+}
+
+} // namespace
