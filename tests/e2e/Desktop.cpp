@@ -1,0 +1,398 @@
+#include "Desktop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ChildProcess.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::uint32_t BigEndian(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+int Shift(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask != 0 && (mask & 1U) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+// An XWD file: a big-endian header, the window's name, a colour map, then the pixels.
+Image ParseXwd(const std::string& file)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    if (file.size() < 100) {
+        Fail("xwd wrote no image");
+    }
+    auto field = [&](int i) { return BigEndian(bytes + 4 * i); };
+    const std::uint32_t headerSize = field(0), format = field(2), width = field(4),
+                        height = field(5), byteOrder = field(7), bitsPerPixel = field(11),
+                        bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
+                        blueMask = field(16), colours = field(19);
+    if (format != 2 || bitsPerPixel != 32) {
+        Fail("xwd: not a 32-bit ZPixmap");
+    }
+    const std::size_t start = headerSize + std::size_t{colours} * 12;
+    if (file.size() < start + std::size_t{bytesPerLine} * height) {
+        Fail("xwd: short file");
+    }
+    Image image(int(width), int(height), 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = bytes + start + std::size_t{y} * bytesPerLine + 4 * x;
+            const std::uint32_t pixel =
+                byteOrder == LSBFirst
+                    ? std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]
+                    : BigEndian(p);
+            const std::uint32_t r = (pixel & redMask) >> Shift(redMask);
+            const std::uint32_t g = (pixel & greenMask) >> Shift(greenMask);
+            const std::uint32_t b = (pixel & blueMask) >> Shift(blueMask);
+            image.At(int(x), int(y)) = 0xFF000000U | r << 16 | g << 8 | b;
+        }
+    }
+    return image;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char chunk[65536];
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
+        text.append(chunk, std::size_t(n));
+    }
+    return text;
+}
+
+// Runs a command without a shell and returns its stdout.
+std::string Run(const std::vector<std::string>& command)
+{
+    int out[2];
+    if (pipe(out) != 0) {
+        Fail("pipe");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        for (const std::string& arg : command) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text = ReadAll(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Fail(command[0] + " failed");
+    }
+    return text;
+}
+
+} // namespace
+
+XServer::XServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        Fail("pipe");
+    }
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts connections.
+    std::string number = ReadAll(fds[0]);
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
+        number.pop_back();
+    }
+    if (number.empty()) {
+        Fail("Xvfb did not start");
+    }
+    name = ":" + number;
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) {
+        Fail("cannot connect to Xvfb on " + name);
+    }
+}
+
+XServer::~XServer()
+{
+    if (display != nullptr) {
+        XCloseDisplay(display);
+    }
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::vector<XWindow> XServer::ViewableWindows() const
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<XWindow> viewable;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            viewable.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return viewable;
+}
+
+std::string XServer::Caption(Window window) const
+{
+    char* text = nullptr;
+    std::string caption;
+    if (XFetchName(display, window, &text) != 0 && text != nullptr) {
+        caption = text;
+        XFree(text);
+    }
+    return caption;
+}
+
+void XServer::Size(Window window, int* width, int* height) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    *width = attributes.width;
+    *height = attributes.height;
+}
+
+Image XServer::Capture(Window window) const
+{
+    XSync(display, False);
+    return ParseXwd(Run({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
+}
+
+void XServer::MoveMouse(Window window, int x, int y) const
+{
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::Click(unsigned button) const
+{
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::PressKey(const char* keysym) const
+{
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::CoverAndUncover(Window window) const
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    XSetWindowAttributes set;
+    set.override_redirect = True;
+    set.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window cover = XCreateWindow(display, DefaultRootWindow(display), attributes.x,
+                                       attributes.y, unsigned(attributes.width),
+                                       unsigned(attributes.height), 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Pause(300);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    Pause(300);
+}
+
+void XServer::RequestClose(Window window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+Program::Program(const XServer* server, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env)
+{
+    char path[] = "/tmp/quorvath-spy-XXXXXX";
+    const int log = mkstemp(path);
+    if (log < 0) {
+        Fail("mkstemp");
+    }
+    close(log);
+    spyLog = path;
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        // The program finds its display, driver and spy only where this test says.
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) {
+            environment.push_back(entry);
+        }
+    }
+    if (server != nullptr) {
+        environment.push_back("DISPLAY=" + server->Name());
+    }
+    environment.push_back(std::string("LD_PRELOAD=") + QUORVATH_SPY_MODULE);
+    environment.push_back("SDL_SPY_LOG=" + spyLog);
+    environment.insert(environment.end(), env.begin(), env.end());
+
+    int out[2];
+    if (pipe(out) != 0) {
+        Fail("pipe");
+    }
+    pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv{const_cast<char*>(QUORVATH_EXECUTABLE)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    outPipe = out[0];
+}
+
+Program::~Program()
+{
+    if (!ended && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (outPipe >= 0) {
+        close(outPipe);
+    }
+    std::remove(spyLog.c_str());
+}
+
+bool Program::Running()
+{
+    if (!ended && waitpid(pid, &status, WNOHANG) == pid) {
+        ended = true;
+    }
+    return !ended;
+}
+
+int Program::WaitForExit(double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Running() && Clock::now() < deadline) {
+        Pause(5);
+    }
+    if (!ended) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Program::Output()
+{
+    return ReadAll(outPipe);
+}
+
+std::vector<std::string> Program::SdlCalls(const std::string& prefix) const
+{
+    std::ifstream file(spyLog);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(file, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+XWindow Program::WaitForPicture(const XServer& server)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline && Running()) {
+        const std::vector<XWindow> windows = server.ViewableWindows();
+        if (windows.size() == 1 && !SdlCalls("SDL_RenderPresent").empty()) {
+            return windows[0];
+        }
+        Pause(20);
+    }
+    Fail("no picture from quorvath");
+}
+
+std::string SdlErrorOf(void (*failingCalls)())
+{
+    return RunInChild(failingCalls).sdlError;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "Image.h"
+
+// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
+struct _XDisplay;
+using XWindow = unsigned long;
+
+// A private X server: Xvfb, which picks a free display itself (-displayfd) and is
+// stopped by its PID. The test talks to it through one Xlib connection.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& Name() const { return name; }
+    _XDisplay* Connection() const { return display; }
+
+    // The top-level windows that are mapped and viewable.
+    std::vector<XWindow> ViewableWindows() const;
+    std::string Caption(XWindow window) const;
+    void Size(XWindow window, int* width, int* height) const;
+    // What the window shows, captured with xwd.
+    Image Capture(XWindow window) const;
+
+    // Input as a user makes it, through the XTEST extension.
+    void MoveMouse(XWindow window, int x, int y) const;
+    void Click(unsigned button) const;
+    void PressKey(const char* keysym) const;
+    // Maps a window over the given one, then takes it away again.
+    void CoverAndUncover(XWindow window) const;
+    // What a window manager sends when the user clicks the close button.
+    void RequestClose(XWindow window) const;
+
+private:
+    pid_t pid = -1;
+    std::string name;
+    _XDisplay* display = nullptr;
+};
+
+// The real quorvath executable, with the SDL spy preloaded so its SDL calls can be counted.
+class Program {
+public:
+    // env: extra NAME=VALUE entries; DISPLAY is set when server is given.
+    Program(const XServer* server, const std::vector<std::string>& args,
+            const std::vector<std::string>& env = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return pid; }
+    bool Running();
+    // Waits up to seconds for the exit; returns the exit code, or -1 if it did not exit
+    // in time or died of a signal.
+    int WaitForExit(double seconds);
+    // Everything the program wrote on stdout; call after it has ended.
+    std::string Output();
+    // The spy's lines for calls whose text starts with prefix.
+    std::vector<std::string> SdlCalls(const std::string& prefix) const;
+    // Waits until the program has presented and shows exactly one viewable window.
+    XWindow WaitForPicture(const XServer& server);
+
+private:
+    pid_t pid = -1;
+    int outPipe = -1;
+    std::string spyLog;
+    bool ended = false;
+    int status = 0;
+};
+
+// SDL's own error text for a failure, as the test program's own SDL produces it.
+std::string SdlErrorOf(void (*failingCalls)());
