@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Desktop.h"
-#include "ExpectedPicture.h"
+#include "ScenePicture.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClose
     server.Size(window, &width, &height);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
-    EXPECT_TRUE(SameImage(server.Capture(window), ExpectedPicture(), "window"));
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "window"));
 
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
@@ -55,8 +55,9 @@ TEST(Window, InputAndCoveringChangeNothingAndDoNotEndIt)
     XServer server;
     Program program(&server, {});
     const XWindow window = program.WaitForPicture(server);
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "before-input"));
     Fidget(server, window);
-    EXPECT_TRUE(SameImage(server.Capture(window), ExpectedPicture(), "after-input"));
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-input"));
     server.CoverAndUncover(window);
     EXPECT_TRUE(program.Running());
     ExpectOnePresent(program);
@@ -82,7 +83,7 @@ TEST(Window, JunkArgumentsChangeNothing)
     Program program(&server, {"--help", "-x", "", "640", "--width=1", "\xff\xfe", "-- ;rm -rf /"});
     const XWindow window = program.WaitForPicture(server);
     EXPECT_EQ(server.Caption(window), "Quorvath");
-    EXPECT_TRUE(SameImage(server.Capture(window), ExpectedPicture(), "junk-arguments"));
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "junk-arguments"));
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");

@@ -1,0 +1,140 @@
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "Image.h"
+#include "LineModel.h"
+#include "ScenePicture.h"
+#include "SdlSpy.h"
+#include "TestFrame.h"
+#include "app/Program.h"
+#include "app/Scene.h"
+#include "display/CScreen.h"
+#include "sdl/CSystem.h"
+
+using spy::Format;
+using ::testing::ElementsAre;
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0xFF000000;
+
+TEST(Scene, TheTenSegmentsPlot330PixelsAndLight318)
+{
+    long long plotted = 0;
+    std::set<std::pair<int, int>> lit;
+    for (const SceneSegment& s : kSceneSegments) {
+        plotted += ModelLength(s.x0, s.y0, s.x1, s.y1);
+        for (const Point& p : ModelLine(s.x0, s.y0, s.x1, s.y1)) {
+            lit.insert({p.x, p.y});
+        }
+    }
+    EXPECT_EQ(plotted, 330);
+    EXPECT_EQ(lit.size(), 318U);
+
+    TestFrame frame(640, 480, kBlack);
+    DrawScene();
+    const Image picture = frame.Picture();
+    EXPECT_EQ(std::count_if(picture.words.begin(), picture.words.end(),
+                            [](std::uint32_t w) { return w != kBlack; }),
+              318);
+    EXPECT_TRUE(SameImage(picture, ScenePicture(), "scene"));
+    EXPECT_TRUE(frame.GuardsIntact());
+}
+
+TEST(Scene, PixelsSharedBySegmentsTakeTheLaterSegmentsColour)
+{
+    TestFrame frame(640, 480, kBlack);
+    DrawScene();
+    const std::uint32_t green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+    const struct {
+        int x, y;
+        std::uint32_t argb;
+    } shared[] = {{30, 0, green},  {60, 10, blue},  {59, 10, blue},  {30, 20, white},
+                  {0, 10, white},  {1, 10, white},  {10, 30, green}, {10, 31, green},
+                  {20, 60, blue},  {10, 90, white}, {10, 89, white}, {0, 60, white}};
+    for (const auto& p : shared) {
+        EXPECT_EQ(frame.At(p.x, p.y), p.argb) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+TEST(Scene, FitsAFrameOf61By91)
+{
+    TestFrame frame(61, 91, kBlack);
+    DrawScene();
+    const Image whole = ScenePicture();
+    Image corner(61, 91, 0);
+    for (int y = 0; y < 91; ++y) {
+        for (int x = 0; x < 61; ++x) {
+            corner.At(x, y) = whole.At(x, y);
+        }
+    }
+    EXPECT_TRUE(SameImage(frame.Picture(), corner, "scene-61x91"));
+    EXPECT_TRUE(frame.GuardsIntact());
+}
+
+// The program's own run up to the wait, on the offscreen driver.
+TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
+{
+    spy::Reset();
+    ShowPicture();
+    void* const window = g_screen.window;
+    void* const renderer = g_screen.renderer;
+    void* const texture = g_screen.texture;
+    EXPECT_THAT(
+        spy::Calls(),
+        ElementsAre("SDL_Init(0x21) = 0",
+                    Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, 480, "
+                           "0x4) = %p",
+                           window),
+                    Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", window, renderer),
+                    Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p", renderer, texture),
+                    Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", texture,
+                           static_cast<void*>(g_screen.pixels)),
+                    Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", renderer, texture),
+                    Format("SDL_RenderPresent(%p)", renderer)));
+    // The words handed over, alpha included, and what reached the target.
+    EXPECT_TRUE(SameImage(FrameBuffer(), ScenePicture(), "uploaded"));
+    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), ScenePicture(), "target",
+                          0xFFFFFF));
+    g_screen.Close();
+}
+
+TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEvent)
+{
+    ShowPicture();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const int storm = 1000;
+    for (int i = 0; i < storm; ++i) {
+        SDL_Event event{};
+        event.type = i % 2 == 0 ? SDL_MOUSEMOTION : SDL_KEYDOWN;
+        event.motion.x = i;
+        event.motion.y = 2 * i;
+        SDL_PushEvent(&event);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    SDL_Event after{};
+    after.type = SDL_MOUSEMOTION;
+    SDL_PushEvent(&after);
+    spy::Reset();
+    WaitForClose();
+
+    EXPECT_TRUE(g_system.QuitRequested());
+    EXPECT_EQ(g_system.mouseX, storm - 2);
+    EXPECT_EQ(g_system.mouseY, 2 * (storm - 2));
+    EXPECT_EQ(spy::CallsTo("SDL_PollEvent").size(), std::size_t(storm) + 1);
+    EXPECT_EQ(spy::CallsTo("SDL_PollEvent").back(), spy::Calls().back());
+    EXPECT_THAT(spy::Calls().back(), ::testing::EndsWith("type 0x100"));
+    EXPECT_TRUE(spy::CallsTo("SDL_RenderPresent").empty());
+    EXPECT_TRUE(SameImage(FrameBuffer(), ScenePicture(), "after-events"));
+    // The motion behind the quit event is left on the queue.
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION), 1);
+    g_screen.Close();
+}
+
+} // namespace
