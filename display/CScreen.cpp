@@ -1,6 +1,5 @@
 #include "display/CScreen.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "sdl/CSDL.h"
@@ -46,7 +45,7 @@ void CScreen::Clear(CColor color)
     }
     const std::int64_t count = PixelCount(*this);
     if (count > 0) {
-        std::fill_n(pixels, count, color);
+        FillPixels(pixels, static_cast<std::size_t>(count), color);
     }
 }
 

@@ -1,0 +1,86 @@
+// Clears the whole 640x480 frame to opaque black with each contender.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Report.h"
+#include "Workloads.h"
+#include "display/CScreen.h"
+
+namespace {
+
+constexpr long long kPixels = static_cast<long long>(kWidth) * kHeight;
+constexpr std::uint32_t kBlack = 0xFF000000;
+
+long long NotBlack(const void* pixels, int pitchBytes)
+{
+    return Differences(pixels, pitchBytes, [](std::uint32_t) { return kBlack; });
+}
+
+void BM_ScreenClear(benchmark::State& state)
+{
+    Frame frame;
+    frame.UseAsScreen();
+    g_screen.Clear(CColor(0, 0, 0, 255));
+    const long long wrong = NotBlack(frame.pixels.data(), kWidth * 4);
+    for (auto _ : state) {
+        g_screen.Clear(CColor(0, 0, 0, 255));
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, wrong);
+}
+
+void BM_SdlFillRect(benchmark::State& state)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_FillRect(surface, nullptr, kBlack);
+    const long long wrong = NotBlack(surface->pixels, surface->pitch);
+    for (auto _ : state) {
+        SDL_FillRect(surface, nullptr, kBlack);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, wrong);
+    SDL_FreeSurface(surface);
+}
+
+// The idiomatic std::fill_n over the frame's CColor elements; g++ stores the four-byte
+// struct one pixel at a time.
+void BM_TextbookClear(benchmark::State& state)
+{
+    Frame frame;
+    CColor* pixels = frame.pixels.data();
+    auto clear = [&] { std::fill_n(pixels, kPixels, CColor(0, 0, 0, 255)); };
+    clear();
+    const long long wrong = NotBlack(pixels, kWidth * 4);
+    for (auto _ : state) {
+        clear();
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, wrong);
+}
+
+// The floor: std::fill of 307,200 words.
+void BM_FloorClear(benchmark::State& state)
+{
+    std::vector<std::uint32_t> words(kPixels, 0);
+    std::fill(words.begin(), words.end(), kBlack);
+    const long long wrong = NotBlack(words.data(), kWidth * 4);
+    for (auto _ : state) {
+        std::fill(words.begin(), words.end(), kBlack);
+        benchmark::ClobberMemory();
+    }
+    Report(state, kPixels, wrong);
+}
+
+BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");
+BENCHMARK(BM_SdlFillRect)->Name("Clear/frame/SDL_soft");
+BENCHMARK(BM_TextbookClear)->Name("Clear/frame/textbook");
+BENCHMARK(BM_FloorClear)->Name("Clear/frame/floor");
+
+} // namespace

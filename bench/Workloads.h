@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/CColor.h"
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct Segment {
+    int x0, y0, x1, y1;
+};
+
+// A fixed-seed batch of segments inside the 640x480 frame, all drawn in one colour.
+struct Workload {
+    std::string name;
+    std::vector<Segment> segments;
+    // Each segment's pixels as frame offsets, start to end: what the floor stores.
+    std::vector<std::vector<std::uint32_t>> offsets;
+    long long pixels = 0;
+};
+
+const std::vector<Workload>& Workloads();
+
+// A 640x480 ARGB8888 frame, written when made so that no page fault is measured.
+struct Frame {
+    std::vector<CColor> pixels = std::vector<CColor>(std::size_t(kWidth) * kHeight, CColor(0, 0, 0, 0));
+    // Points g_screen at this frame; DrawLine and Clear need nothing else of it.
+    void UseAsScreen();
+};
+
+// How many pixels of a 640x480 ARGB8888 picture differ from the words wanted(offset).
+template <class Wanted>
+long long Differences(const void* pixels, int pitchBytes, Wanted wanted);
+// How many differ from what the floor draws for the workload into a frame of zeros.
+long long Differences(const Workload& workload, const void* pixels, int pitchBytes);
+
+constexpr CColor kInk(0x12, 0x34, 0x56, 0xFF);
+
+template <class Wanted>
+long long Differences(const void* pixels, int pitchBytes, Wanted wanted)
+{
+    long long differing = 0;
+    std::vector<std::uint32_t> row(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        std::memcpy(row.data(), static_cast<const char*>(pixels) + std::size_t(y) * pitchBytes,
+                    row.size() * 4);
+        for (int x = 0; x < kWidth; ++x) {
+            differing += row[x] != wanted(std::uint32_t(x + y * kWidth));
+        }
+    }
+    return differing;
+}

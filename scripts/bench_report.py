@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Turns the JSON of a quorvath_bench run into a table of nanoseconds per pixel with the
+ratios of DrawLine (and Clear) to SDL's software renderer and to the floor, taking the
+median of each benchmark's repetitions, and draws the figures as a bar chart with gnuplot.
+
+    scripts/bench_report.py RUN.json [CHART.png]
+"""
+import json
+import subprocess
+import sys
+import tempfile
+
+WORKLOADS = ["horizontal", "vertical", "shallow", "steep", "diagonal", "short", "long_random",
+             "frame"]
+
+
+def medians(path):
+    with open(path) as f:
+        run = json.load(f)
+    figures = {}
+    for b in run["benchmarks"]:
+        # Without repetitions there are no aggregates: take the one run as it is.
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        group, workload, contender = b["run_name"].split("/")
+        figures.setdefault((group, workload), {})[contender] = (b["per_px"] * 1e9,
+                                                                 int(b["wrong_px"]))
+    ordered = sorted(figures.items(), key=lambda item: WORKLOADS.index(item[0][1]))
+    return run["context"], [(group, workload, {c: v[0] for c, v in f.items()},
+                             {c: v[1] for c, v in f.items()}) for (group, workload), f in ordered]
+
+
+def table(figures):
+    lines = ["| workload | ours ns/px | SDL soft ns/px | textbook ns/px | floor ns/px "
+             "| ours / SDL | ours / floor | wrong px: ours, SDL, textbook |",
+             "|---|---|---|---|---|---|---|---|"]
+    for group, workload, f, wrong in figures:
+        ours = "DrawLine" if group == "Line" else "Clear"
+        name = workload if group == "Line" else "Clear"
+        lines.append(f"| {name} | {f[ours]:.3f} | {f['SDL_soft']:.3f} | {f['textbook']:.3f} "
+                     f"| {f['floor']:.3f} | {f[ours] / f['SDL_soft']:.2f} "
+                     f"| {f[ours] / f['floor']:.2f} "
+                     f"| {wrong[ours]}, {wrong['SDL_soft']}, {wrong['textbook']} |")
+    return "\n".join(lines)
+
+
+def chart(figures, out):
+    with tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False) as data:
+        data.write("workload ours SDL_soft textbook floor\n")
+        for group, workload, f, _ in figures:
+            name = workload.replace("_", "-") if group == "Line" else "Clear"
+            ours = f["DrawLine" if group == "Line" else "Clear"]
+            data.write(f"{name} {ours} {f['SDL_soft']} {f['textbook']} {f['floor']}\n")
+    script = f"""
+set terminal pngcairo size 900,460 font ",10"
+set output "{out}"
+set title "Time per pixel drawn, 640x480 ARGB8888 frame (median of repetitions; lower is better)"
+set ylabel "ns per pixel"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.9 border -1
+set key top left
+set grid ytics
+set yrange [0:*]
+set xtics nomirror
+plot "{data.name}" using 2:xtic(1) title "DrawLine / Clear", "" using 3 title "SDL software renderer", "" using 4 title "textbook", "" using 5 title "floor (stores only)"
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    context, figures = medians(sys.argv[1])
+    print(f"{context.get('num_cpus')} cpus at {context.get('mhz_per_cpu')} MHz, "
+          f"{context.get('date')}")
+    print(table(figures))
+    if len(sys.argv) > 2:
+        chart(figures, sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
