@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,19 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void Fail(const std::string& what)
 {
     throw std::runtime_error(what);
+}
+
+// Children die with the test, so that none outlives a crashed test holding its pipes open.
+void DieWithParent()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// A window can vanish between listing it and asking about it (SDL makes and destroys
+// helper windows while it starts); Xlib's default handler would end the test for that.
+int IgnoreXErrors(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
 }
 
 void Pause(int ms)
@@ -140,10 +154,12 @@ XServer::XServer()
     }
     pid = fork();
     if (pid == 0) {
+        DieWithParent();
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
         const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
                "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -160,6 +176,7 @@ XServer::XServer()
         Fail("Xvfb did not start");
     }
     name = ":" + number;
+    XSetErrorHandler(IgnoreXErrors);
     display = XOpenDisplay(name.c_str());
     if (display == nullptr) {
         Fail("cannot connect to Xvfb on " + name);
@@ -182,6 +199,7 @@ std::vector<XWindow> XServer::ViewableWindows() const
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     std::vector<XWindow> viewable;
+    XSync(display, False);
     XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes;
@@ -209,7 +227,7 @@ std::string XServer::Caption(Window window) const
 
 void XServer::Size(Window window, int* width, int* height) const
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     *width = attributes.width;
     *height = attributes.height;
@@ -247,7 +265,7 @@ void XServer::PressKey(const char* keysym) const
 
 void XServer::CoverAndUncover(Window window) const
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     XSetWindowAttributes set;
     set.override_redirect = True;
@@ -310,6 +328,7 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
     }
     pid = fork();
     if (pid == 0) {
+        DieWithParent();
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
