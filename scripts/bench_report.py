@@ -46,7 +46,6 @@ def table(figures):
 
 def chart(figures, out):
     with tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False) as data:
-        data.write("workload ours SDL_soft textbook floor\n")
         for group, workload, f, _ in figures:
             name = workload.replace("_", "-") if group == "Line" else "Clear"
             ours = f["DrawLine" if group == "Line" else "Clear"]
@@ -55,13 +54,14 @@ def chart(figures, out):
 set terminal pngcairo size 900,460 font ",10"
 set output "{out}"
 set title "Time per pixel drawn, 640x480 ARGB8888 frame (median of repetitions; lower is better)"
-set ylabel "ns per pixel"
+set ylabel "ns per pixel (log scale)"
+set logscale y
+set yrange [0.05:50]
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.9 border -1
 set key top left
 set grid ytics
-set yrange [0:*]
 set xtics nomirror
 plot "{data.name}" using 2:xtic(1) title "DrawLine / Clear", "" using 3 title "SDL software renderer", "" using 4 title "textbook", "" using 5 title "floor (stores only)"
 """
