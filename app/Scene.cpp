@@ -20,10 +20,10 @@ constexpr CColor kYellow(255, 255, 0, 255);
 // crossed by a yellow line that touches none of its corners: one wide and flat, one
 // narrow and tall. Between them they take every path through DrawLine.
 constexpr Segment kScene[] = {
-    {0, 10, 30, 0, kRed},    {30, 0, 60, 10, kGreen},  {60, 10, 30, 20, kBlue},
+    {0, 10, 30, 0, kRed},    {30, 0, 60, 10, kGreen},   {60, 10, 30, 20, kBlue},
     {30, 20, 0, 10, kWhite}, {10, 10, 50, 10, kYellow},
 
-    {0, 60, 10, 30, kRed},   {10, 30, 20, 60, kGreen}, {20, 60, 10, 90, kBlue},
+    {0, 60, 10, 30, kRed},   {10, 30, 20, 60, kGreen},  {20, 60, 10, 90, kBlue},
     {10, 90, 0, 60, kWhite}, {10, 40, 10, 80, kYellow},
 };
 

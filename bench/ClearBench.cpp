@@ -34,7 +34,8 @@ void BM_ScreenClear(benchmark::State& state)
 
 void BM_SdlFillRect(benchmark::State& state)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface == nullptr) {
         state.SkipWithError(SDL_GetError());
         return;

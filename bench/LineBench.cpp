@@ -36,7 +36,8 @@ void BM_DrawLine(benchmark::State& state, const Workload* workload)
 // SDL2's own software renderer on an ARGB8888 surface, one SDL_RenderDrawLine a segment.
 void BM_SdlSoftware(benchmark::State& state, const Workload* workload)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
     if (renderer == nullptr) {
         state.SkipWithError(SDL_GetError());

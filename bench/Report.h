@@ -7,8 +7,8 @@
 inline void Report(benchmark::State& state, long long pixelsPerBatch, long long wrong)
 {
     // An inverted rate of pixels is seconds per pixel.
-    state.counters["per_px"] = benchmark::Counter(double(pixelsPerBatch),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["per_px"] =
+        benchmark::Counter(double(pixelsPerBatch), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
     state.counters["wrong_px"] = double(wrong);
 }

@@ -9,8 +9,7 @@
 
 namespace {
 
-Workload Make(const std::string& name, int count, unsigned seed,
-              Segment (*pick)(std::mt19937&))
+Workload Make(const std::string& name, int count, unsigned seed, Segment (*pick)(std::mt19937&))
 {
     Workload workload{name, {}, {}, 0};
     std::mt19937 random(seed);
@@ -64,7 +63,8 @@ Segment Sloped(std::mt19937& r, bool steep)
     const int minor = Uniform(r, 1, major - 1);
     const int dx = steep ? minor : major, dy = steep ? major : minor;
     const int x = Uniform(r, 0, kWidth - 1 - dx), y = Uniform(r, 0, kHeight - 1 - dy);
-    Segment s = Uniform(r, 0, 1) == 1 ? Segment{x, y, x + dx, y + dy} : Segment{x, y + dy, x + dx, y};
+    Segment s =
+        Uniform(r, 0, 1) == 1 ? Segment{x, y, x + dx, y + dy} : Segment{x, y + dy, x + dx, y};
     Flip(r, s);
     return s;
 }

@@ -27,7 +27,8 @@ const std::vector<Workload>& Workloads();
 
 // A 640x480 ARGB8888 frame, written when made so that no page fault is measured.
 struct Frame {
-    std::vector<CColor> pixels = std::vector<CColor>(std::size_t(kWidth) * kHeight, CColor(0, 0, 0, 0));
+    std::vector<CColor> pixels =
+        std::vector<CColor>(std::size_t(kWidth) * kHeight, CColor(0, 0, 0, 0));
     // Points g_screen at this frame; DrawLine and Clear need nothing else of it.
     void UseAsScreen();
 };

@@ -10,8 +10,7 @@ struct CColor {
     constexpr CColor() : b(0), g(0), r(0), a(255) {}
     constexpr CColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
         : b(blue), g(green), r(red), a(alpha)
-    {
-    }
+    {}
 
     std::uint8_t b;
     std::uint8_t g;

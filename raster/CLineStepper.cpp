@@ -11,8 +11,7 @@ int Sign(std::int64_t v)
 
 } // namespace
 
-CLineStepper::CLineStepper(int startX, int startY, int endX, int endY)
-    : x0(startX), y0(startY)
+CLineStepper::CLineStepper(int startX, int startY, int endX, int endY) : x0(startX), y0(startY)
 {
     const std::int64_t dx = std::int64_t{endX} - startX;
     const std::int64_t dy = std::int64_t{endY} - startY;

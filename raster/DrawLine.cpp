@@ -12,7 +12,8 @@ namespace {
 constexpr std::ptrdiff_t kShort = 16;
 
 // Stores count pixels from offset at on, stepping by step.
-void StepRun(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t count, std::ptrdiff_t step, CColor color)
+void StepRun(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t count, std::ptrdiff_t step,
+             CColor color)
 {
     for (; count > 0; --count, at += step) {
         pixels[at] = color;

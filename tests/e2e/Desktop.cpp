@@ -1,7 +1,7 @@
 #include "Desktop.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -89,10 +89,10 @@ Image ParseXwd(const std::string& file)
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const unsigned char* p = bytes + start + std::size_t{y} * bytesPerLine + 4 * x;
-            const std::uint32_t pixel =
-                byteOrder == LSBFirst
-                    ? std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]
-                    : BigEndian(p);
+            const std::uint32_t pixel = byteOrder == LSBFirst ? std::uint32_t(p[3]) << 24 |
+                                                                    std::uint32_t(p[2]) << 16 |
+                                                                    std::uint32_t(p[1]) << 8 | p[0]
+                                                              : BigEndian(p);
             const std::uint32_t r = (pixel & redMask) >> Shift(redMask);
             const std::uint32_t g = (pixel & greenMask) >> Shift(greenMask);
             const std::uint32_t b = (pixel & blueMask) >> Shift(blueMask);
@@ -161,8 +161,8 @@ XServer::XServer()
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -243,7 +243,8 @@ void XServer::MoveMouse(Window window, int x, int y) const
 {
     int rootX = 0, rootY = 0;
     Window child;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
+                          &child);
     XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
     XSync(display, False);
 }
@@ -270,10 +271,10 @@ void XServer::CoverAndUncover(Window window) const
     XSetWindowAttributes set;
     set.override_redirect = True;
     set.background_pixel = WhitePixel(display, DefaultScreen(display));
-    const Window cover = XCreateWindow(display, DefaultRootWindow(display), attributes.x,
-                                       attributes.y, unsigned(attributes.width),
-                                       unsigned(attributes.height), 0, CopyFromParent, InputOutput,
-                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+    const Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), attributes.x, attributes.y,
+                      unsigned(attributes.width), unsigned(attributes.height), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
     XMapRaised(display, cover);
     XSync(display, False);
     Pause(300);

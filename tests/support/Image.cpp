@@ -40,9 +40,9 @@ Image FrameBuffer()
                                      const std::string& name, std::uint32_t mask)
 {
     if (actual.width != expected.width || actual.height != expected.height) {
-        return ::testing::AssertionFailure() << name << ": size " << actual.width << "x"
-                                             << actual.height << ", expected " << expected.width
-                                             << "x" << expected.height;
+        return ::testing::AssertionFailure()
+               << name << ": size " << actual.width << "x" << actual.height << ", expected "
+               << expected.width << "x" << expected.height;
     }
     std::size_t differing = 0;
     std::size_t first = 0;
@@ -61,6 +61,6 @@ Image FrameBuffer()
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels differ, the first at (" << x << ", " << y
            << "): 0x" << std::hex << actual.words[first] << " instead of 0x"
-           << expected.words[first] << std::dec << "; saved " << name << "-actual.ppm and "
-           << name << "-expected.ppm";
+           << expected.words[first] << std::dec << "; saved " << name << "-actual.ppm and " << name
+           << "-expected.ppm";
 }

@@ -14,7 +14,8 @@ struct Image {
     std::vector<std::uint32_t> words;
 
     Image() = default;
-    Image(int w, int h, std::uint32_t fill) : width(w), height(h), words(std::size_t(w) * h, fill) {}
+    Image(int w, int h, std::uint32_t fill) : width(w), height(h), words(std::size_t(w) * h, fill)
+    {}
     std::uint32_t& At(int x, int y) { return words[std::size_t(y) * width + x]; }
     std::uint32_t At(int x, int y) const { return words[std::size_t(y) * width + x]; }
 };

@@ -13,9 +13,9 @@ constexpr std::uint32_t kYellow = 0xFFFFFF00;
 } // namespace
 
 const SceneSegment kSceneSegments[10] = {
-    {0, 10, 30, 0, kRed},   {30, 0, 60, 10, kGreen}, {60, 10, 30, 20, kBlue},
-    {30, 20, 0, 10, kWhite}, {10, 10, 50, 10, kYellow}, {0, 60, 10, 30, kRed},
-    {10, 30, 20, 60, kGreen}, {20, 60, 10, 90, kBlue}, {10, 90, 0, 60, kWhite},
+    {0, 10, 30, 0, kRed},      {30, 0, 60, 10, kGreen},   {60, 10, 30, 20, kBlue},
+    {30, 20, 0, 10, kWhite},   {10, 10, 50, 10, kYellow}, {0, 60, 10, 30, kRed},
+    {10, 30, 20, 60, kGreen},  {20, 60, 10, 90, kBlue},   {10, 90, 0, 60, kWhite},
     {10, 40, 10, 80, kYellow},
 };
 

@@ -123,8 +123,8 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
     SPY_REAL(SDL_CreateRenderer);
     SDL_Renderer* result = real(window, index, flags);
-    Record(Format("SDL_CreateRenderer(%p, %d, 0x%x) = %p", static_cast<void*>(window), index,
-                  flags, static_cast<void*>(result)));
+    Record(Format("SDL_CreateRenderer(%p, %d, 0x%x) = %p", static_cast<void*>(window), index, flags,
+                  static_cast<void*>(result)));
     return result;
 }
 

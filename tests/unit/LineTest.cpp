@@ -48,7 +48,8 @@ std::vector<Point> Walked(int x0, int y0, int x1, int y1, int width = 0, int hei
 // is still there when NoStrays looks.
 class LineChecker {
 public:
-    LineChecker(int width, int height) : frame(width, height, 0), box{0, 0, width - 1, height - 1} {}
+    LineChecker(int width, int height) : frame(width, height, 0), box{0, 0, width - 1, height - 1}
+    {}
 
     ::testing::AssertionResult Draws(int x0, int y0, int x1, int y1, bool checkOrder)
     {
@@ -60,7 +61,8 @@ public:
             }
             frame.Set(p.x, p.y, 0);
         }
-        if (checkOrder && Walked(x0, y0, x1, y1, int(box.right + 1), int(box.bottom + 1)) != expected) {
+        if (checkOrder &&
+            Walked(x0, y0, x1, y1, int(box.right + 1), int(box.bottom + 1)) != expected) {
             return ::testing::AssertionFailure() << Segment(x0, y0, x1, y1) << " walks another way";
         }
         ++segments;
@@ -174,12 +176,18 @@ TEST(DrawLine, EndPointsFarOutsideTheFrameDrawExactlyTheRulesPixelsInside)
 {
     LineChecker checker(640, 480);
     const int extremes[][4] = {
-        {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
-        {INT_MIN, INT_MAX, INT_MAX, INT_MIN}, {INT_MIN, 240, INT_MAX, 240},
-        {320, INT_MIN, 320, INT_MAX},         {INT_MAX, 0, INT_MIN, 479},
-        {-1000000000, -1000000000, 1000000000, 1000000001}, {-5, -3, 700, 500},
-        {INT_MIN, INT_MIN, 100, 100},         {639, 479, INT_MAX, INT_MAX},
-        {0, 0, INT_MIN, INT_MIN},             {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+        {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+        {INT_MIN, 240, INT_MAX, 240},
+        {320, INT_MIN, 320, INT_MAX},
+        {INT_MAX, 0, INT_MIN, 479},
+        {-1000000000, -1000000000, 1000000000, 1000000001},
+        {-5, -3, 700, 500},
+        {INT_MIN, INT_MIN, 100, 100},
+        {639, 479, INT_MAX, INT_MAX},
+        {0, 0, INT_MIN, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
     };
     for (const auto& e : extremes) {
         ASSERT_TRUE(checker.Draws(e[0], e[1], e[2], e[3], true));

@@ -53,9 +53,9 @@ TEST(Scene, PixelsSharedBySegmentsTakeTheLaterSegmentsColour)
     const struct {
         int x, y;
         std::uint32_t argb;
-    } shared[] = {{30, 0, green},  {60, 10, blue},  {59, 10, blue},  {30, 20, white},
-                  {0, 10, white},  {1, 10, white},  {10, 30, green}, {10, 31, green},
-                  {20, 60, blue},  {10, 90, white}, {10, 89, white}, {0, 60, white}};
+    } shared[] = {{30, 0, green}, {60, 10, blue},  {59, 10, blue},  {30, 20, white},
+                  {0, 10, white}, {1, 10, white},  {10, 30, green}, {10, 31, green},
+                  {20, 60, blue}, {10, 90, white}, {10, 89, white}, {0, 60, white}};
     for (const auto& p : shared) {
         EXPECT_EQ(frame.At(p.x, p.y), p.argb) << "at (" << p.x << ", " << p.y << ")";
     }
@@ -86,16 +86,17 @@ TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
     void* const texture = g_screen.texture;
     EXPECT_THAT(
         spy::Calls(),
-        ElementsAre("SDL_Init(0x21) = 0",
-                    Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, 480, "
-                           "0x4) = %p",
-                           window),
-                    Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", window, renderer),
-                    Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p", renderer, texture),
-                    Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", texture,
-                           static_cast<void*>(g_screen.pixels)),
-                    Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", renderer, texture),
-                    Format("SDL_RenderPresent(%p)", renderer)));
+        ElementsAre(
+            "SDL_Init(0x21) = 0",
+            Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, 480, "
+                   "0x4) = %p",
+                   window),
+            Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", window, renderer),
+            Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p", renderer, texture),
+            Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", texture,
+                   static_cast<void*>(g_screen.pixels)),
+            Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", renderer, texture),
+            Format("SDL_RenderPresent(%p)", renderer)));
     // The words handed over, alpha included, and what reached the target.
     EXPECT_TRUE(SameImage(FrameBuffer(), ScenePicture(), "uploaded"));
     EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), ScenePicture(), "target",

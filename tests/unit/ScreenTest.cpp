@@ -70,11 +70,11 @@ TEST_F(CScreenTest, BeforeTheFrameBufferClearAndPresentActOnTheRenderer)
 {
     spy::Reset();
     g_screen.Clear(CColor(0x11, 0x22, 0x33, 0x44));
-    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_SetRenderDrawColor(%p, 17, 34, 51, 68) = 0",
-                                                 Renderer()),
-                                          Format("SDL_RenderClear(%p) = 0", Renderer())));
-    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480),
-                          Image(640, 480, 0x112233), "renderer-clear", 0xFFFFFF));
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre(Format("SDL_SetRenderDrawColor(%p, 17, 34, 51, 68) = 0", Renderer()),
+                            Format("SDL_RenderClear(%p) = 0", Renderer())));
+    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), Image(640, 480, 0x112233),
+                          "renderer-clear", 0xFFFFFF));
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
     EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{0x11, 0x22, 0x33, 0x44}));
@@ -88,8 +88,9 @@ TEST_F(CScreenTest, CreateFrameBufferMakesAStaticArgbTextureAndAFrameOfZeroWords
 {
     spy::Reset();
     g_screen.CreateFrameBuffer();
-    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p",
-                                                 Renderer(), Texture())));
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre(Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p",
+                                   Renderer(), Texture())));
     ASSERT_NE(g_screen.pixels, nullptr);
     EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0), "fresh-frame"));
     EXPECT_EQ(Word(g_screen.GetPixel(639, 479)), 0U);
@@ -118,15 +119,17 @@ TEST_F(CScreenTest, FrameBufferPresentUploadsTheWholeFrameCopiesItOverTheTargetA
             picture.At(x, y) = 0xFF000000U | std::uint32_t(x * 409 + y * 7919) % 0x1000000U;
         }
     }
-    std::memcpy(static_cast<void*>(g_screen.pixels), picture.words.data(), picture.words.size() * 4);
+    std::memcpy(static_cast<void*>(g_screen.pixels), picture.words.data(),
+                picture.words.size() * 4);
     spy::Reset();
     g_screen.Present();
-    EXPECT_THAT(spy::Calls(),
-                ElementsAre(Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", Texture(), Pixels()),
-                            Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", Renderer(), Texture()),
-                            Format("SDL_RenderPresent(%p)", Renderer())));
-    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), picture, "presented",
-                          0xFFFFFF));
+    EXPECT_THAT(
+        spy::Calls(),
+        ElementsAre(Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", Texture(), Pixels()),
+                    Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", Renderer(), Texture()),
+                    Format("SDL_RenderPresent(%p)", Renderer())));
+    EXPECT_TRUE(
+        SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), picture, "presented", 0xFFFFFF));
 }
 
 TEST_F(CScreenTest, SetPixelWritesOneElementAndGetPixelReadsIt)
@@ -146,10 +149,22 @@ TEST_F(CScreenTest, PointsOutsideTheFrameAreDroppedAndReadAsTransparentBlack)
 {
     g_screen.CreateFrameBuffer();
     g_screen.Clear(CColor(9, 9, 9, 255));
-    const int points[][2] = {{-1, 0},        {640, 0},          {0, -1},          {0, 480},
-                             {-1, 480},      {640, -1},         {INT_MIN, 0},     {0, INT_MIN},
-                             {INT_MAX, 0},   {0, INT_MAX},      {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX},
-                             {INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, {639 + 640, 0}, {-640, 1}};
+    const int points[][2] = {{-1, 0},
+                             {640, 0},
+                             {0, -1},
+                             {0, 480},
+                             {-1, 480},
+                             {640, -1},
+                             {INT_MIN, 0},
+                             {0, INT_MIN},
+                             {INT_MAX, 0},
+                             {0, INT_MAX},
+                             {INT_MIN, INT_MIN},
+                             {INT_MAX, INT_MAX},
+                             {INT_MAX, INT_MIN},
+                             {INT_MIN, INT_MAX},
+                             {639 + 640, 0},
+                             {-640, 1}};
     for (const auto& p : points) {
         SCOPED_TRACE(::testing::Message() << "(" << p[0] << ", " << p[1] << ")");
         g_screen.SetPixel(p[0], p[1], CColor(255, 255, 255, 255));
@@ -186,9 +201,8 @@ TEST_F(CScreenTest, CloseInRendererModeDestroysNoTexture)
 {
     spy::Reset();
     g_screen.Close();
-    EXPECT_THAT(spy::Calls(),
-                ElementsAre(Format("SDL_DestroyRenderer(%p)", Renderer()),
-                            Format("SDL_DestroyWindow(%p)", Window()), "SDL_Quit()"));
+    EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyRenderer(%p)", Renderer()),
+                                          Format("SDL_DestroyWindow(%p)", Window()), "SDL_Quit()"));
     g_screen.window = nullptr;
 }
 

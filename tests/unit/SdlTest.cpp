@@ -157,8 +157,6 @@ TEST_P(CSDLFailure, PrintsTheWrapperAndSdlsTextThenExitsWithOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(EightCheckedCalls, CSDLFailure, ::testing::ValuesIn(kFailingCalls),
-                         [](const auto& info) {
-                             return std::string(info.param.name).substr(6);
-                         });
+                         [](const auto& info) { return std::string(info.param.name).substr(6); });
 
 } // namespace
