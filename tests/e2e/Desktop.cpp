@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "SanitizerOptions.h"
 
 extern char** environ;
 
@@ -310,9 +311,11 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
-        // The program finds its display, driver and spy only where this test says.
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("LD_PRELOAD=", 0) != 0) {
+        // The program finds its display, driver, spy and sanitizer options only where
+        // this test says.
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos) {
             environment.push_back(entry);
         }
     }
@@ -321,6 +324,9 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
     }
     environment.push_back(std::string("LD_PRELOAD=") + QUORVATH_SPY_MODULE);
     environment.push_back("SDL_SPY_LOG=" + spyLog);
+    for (const std::string& entry : SanitizerEnvironment()) {
+        environment.push_back(entry);
+    }
     environment.insert(environment.end(), env.begin(), env.end());
 
     int out[2];

@@ -236,4 +236,13 @@ Uint64 SDL_GetPerformanceFrequency(void)
     return result;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under LeakSanitizer nothing is unloaded: a leak report can then name the library that
+// leaked, and the suppressions can match it (Mesa's drivers come and go with SDL's GL).
+int dlclose(void* /*handle*/)
+{
+    return 0;
+}
+#endif
+
 } // extern "C"

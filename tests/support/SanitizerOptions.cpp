@@ -1,0 +1,51 @@
+#include "SanitizerOptions.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVATH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVATH_SANITIZED 1
+#endif
+#endif
+
+#ifdef QUORVATH_SANITIZED
+
+namespace {
+
+// The SDL spy is preloaded ahead of the sanitizer runtime in the programs under test.
+constexpr const char* kAsan = "verify_asan_link_order=0:detect_leaks=1";
+constexpr const char* kLsan = "suppressions=" QUORVATH_LSAN_SUPPRESSIONS ":print_suppressions=0";
+constexpr const char* kUbsan = "print_stacktrace=1:halt_on_error=1";
+
+} // namespace
+
+// The sanitizer runtimes ask for these before main; the environment still wins.
+extern "C" const char* __asan_default_options()
+{
+    return kAsan;
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return kLsan;
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return kUbsan;
+}
+
+std::vector<std::string> SanitizerEnvironment()
+{
+    return {std::string("ASAN_OPTIONS=") + kAsan, std::string("LSAN_OPTIONS=") + kLsan,
+            std::string("UBSAN_OPTIONS=") + kUbsan};
+}
+
+#else
+
+std::vector<std::string> SanitizerEnvironment()
+{
+    return {};
+}
+
+#endif
