@@ -298,7 +298,7 @@ void XServer::RequestClose(Window window) const
 }
 
 Program::Program(const XServer* server, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env)
+                 const std::vector<std::string>& env, const std::vector<std::string>& wrapper)
 {
     char path[] = "/tmp/quorvath-spy-XXXXXX";
     const int log = mkstemp(path);
@@ -339,7 +339,11 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        std::vector<char*> argv{const_cast<char*>(QUORVATH_EXECUTABLE)};
+        std::vector<char*> argv;
+        for (const std::string& arg : wrapper) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(const_cast<char*>(QUORVATH_EXECUTABLE));
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
@@ -405,9 +409,9 @@ std::vector<std::string> Program::SdlCalls(const std::string& prefix) const
     return calls;
 }
 
-XWindow Program::WaitForPicture(const XServer& server)
+XWindow Program::WaitForPicture(const XServer& server, double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < deadline && Running()) {
         const std::vector<XWindow> windows = server.ViewableWindows();
         if (windows.size() == 1 && !SdlCalls("SDL_RenderPresent").empty()) {

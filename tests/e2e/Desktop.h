@@ -48,9 +48,11 @@ private:
 // The real quorvath executable, with the SDL spy preloaded so its SDL calls can be counted.
 class Program {
 public:
-    // env: extra NAME=VALUE entries; DISPLAY is set when server is given.
+    // env: extra NAME=VALUE entries; DISPLAY is set when server is given. wrapper: a
+    // command, by its full path, that runs the program (valgrind, say).
     Program(const XServer* server, const std::vector<std::string>& args,
-            const std::vector<std::string>& env = {});
+            const std::vector<std::string>& env = {},
+            const std::vector<std::string>& wrapper = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -65,7 +67,7 @@ public:
     // The spy's lines for calls whose text starts with prefix.
     std::vector<std::string> SdlCalls(const std::string& prefix) const;
     // Waits until the program has presented and shows exactly one viewable window.
-    XWindow WaitForPicture(const XServer& server);
+    XWindow WaitForPicture(const XServer& server, double seconds = 20);
 
 private:
     pid_t pid = -1;
