@@ -265,6 +265,32 @@ void XServer::PressKey(const char* keysym) const
     XSync(display, False);
 }
 
+void XServer::Storm(Window window, int count) const
+{
+    int rootX = 0, rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym("x"));
+    for (int i = 0; i < count; ++i) {
+        switch (i % 8) {
+        case 3:
+            XTestFakeKeyEvent(display, key, i % 16 == 3, CurrentTime);
+            break;
+        case 5: // a turn of the wheel, up or down
+            XTestFakeButtonEvent(display, 4 + unsigned(i % 16 == 5), True, CurrentTime);
+            XTestFakeButtonEvent(display, 4 + unsigned(i % 16 == 5), False, CurrentTime);
+            break;
+        case 7:
+            XTestFakeButtonEvent(display, 1, i % 16 == 7, CurrentTime);
+            break;
+        default:
+            XTestFakeMotionEvent(display, -1, rootX + i % 640, rootY + (i / 640) % 480, CurrentTime);
+        }
+    }
+    XSync(display, False);
+}
+
 void XServer::CoverAndUncover(Window window) const
 {
     XWindowAttributes attributes{};
@@ -297,8 +323,7 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
-Program::Program(const XServer* server, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::vector<std::string>& wrapper)
+Program::Program(const XServer* server, const Launch& launch)
 {
     char path[] = "/tmp/quorvath-spy-XXXXXX";
     const int log = mkstemp(path);
@@ -327,7 +352,7 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
     for (const std::string& entry : SanitizerEnvironment()) {
         environment.push_back(entry);
     }
-    environment.insert(environment.end(), env.begin(), env.end());
+    environment.insert(environment.end(), launch.env.begin(), launch.env.end());
 
     int out[2];
     if (pipe(out) != 0) {
@@ -336,15 +361,21 @@ Program::Program(const XServer* server, const std::vector<std::string>& args,
     pid = fork();
     if (pid == 0) {
         DieWithParent();
-        dup2(out[1], STDOUT_FILENO);
+        if (launch.out == Launch::Stdout::Captured) {
+            dup2(out[1], STDOUT_FILENO);
+        } else if (launch.out == Launch::Stdout::Full) {
+            dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        } else {
+            close(STDOUT_FILENO);
+        }
         close(out[0]);
         close(out[1]);
         std::vector<char*> argv;
-        for (const std::string& arg : wrapper) {
+        for (const std::string& arg : launch.wrapper) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(const_cast<char*>(QUORVATH_EXECUTABLE));
-        for (const std::string& arg : args) {
+        for (const std::string& arg : launch.args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
@@ -422,7 +453,7 @@ XWindow Program::WaitForPicture(const XServer& server, double seconds)
     Fail("no picture from quorvath");
 }
 
-std::string SdlErrorOf(void (*failingCalls)())
+std::string SdlErrorOf(const std::function<void()>& failingCalls)
 {
     return RunInChild(failingCalls).sdlError;
 }

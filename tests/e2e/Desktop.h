@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     void MoveMouse(XWindow window, int x, int y) const;
     void Click(unsigned button) const;
     void PressKey(const char* keysym) const;
+    // count events at once, as fast as the server takes them: mouse motion over the
+    // window with keys, clicks and wheel turns in between.
+    void Storm(XWindow window, int count) const;
     // Maps a window over the given one, then takes it away again.
     void CoverAndUncover(XWindow window) const;
     // What a window manager sends when the user clicks the close button.
@@ -45,14 +49,21 @@ private:
     _XDisplay* display = nullptr;
 };
 
+// How to start the program: its arguments, extra NAME=VALUE environment entries, a
+// command (by its full path) that runs it, such as valgrind, and what its stdout is.
+struct Launch {
+    enum class Stdout { Captured, Closed, Full };
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::vector<std::string> wrapper;
+    Stdout out = Stdout::Captured;
+};
+
 // The real quorvath executable, with the SDL spy preloaded so its SDL calls can be counted.
+// DISPLAY is set to the server's when there is one.
 class Program {
 public:
-    // env: extra NAME=VALUE entries; DISPLAY is set when server is given. wrapper: a
-    // command, by its full path, that runs the program (valgrind, say).
-    Program(const XServer* server, const std::vector<std::string>& args,
-            const std::vector<std::string>& env = {},
-            const std::vector<std::string>& wrapper = {});
+    explicit Program(const XServer* server, const Launch& launch = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -78,4 +89,4 @@ private:
 };
 
 // SDL's own error text for a failure, as the test program's own SDL produces it.
-std::string SdlErrorOf(void (*failingCalls)());
+std::string SdlErrorOf(const std::function<void()>& failingCalls);

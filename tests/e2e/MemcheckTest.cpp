@@ -36,11 +36,12 @@ TEST(Memcheck, TheRealProgramShowsThePictureAndEndsWithoutErrorsOrDefiniteLeaks)
     }
     const std::string log = "memcheck-" + std::to_string(getpid()) + ".log";
     XServer server;
-    Program program(&server, {}, {"GALLIUM_DRIVER=softpipe"},
-                    {QUORVATH_VALGRIND, "--log-file=" + log, "--error-exitcode=99",
-                     "--leak-check=full", "--errors-for-leak-kinds=definite",
-                     "--track-origins=yes", "--keep-debuginfo=yes",
-                     "--suppressions=" QUORVATH_VALGRIND_SUPPRESSIONS});
+    Launch launch;
+    launch.env = {"GALLIUM_DRIVER=softpipe"};
+    launch.wrapper = {QUORVATH_VALGRIND, "--log-file=" + log, "--error-exitcode=99",
+                      "--leak-check=full", "--errors-for-leak-kinds=definite", "--track-origins=yes",
+                      "--keep-debuginfo=yes", "--suppressions=" QUORVATH_VALGRIND_SUPPRESSIONS};
+    Program program(&server, launch);
     const XWindow window = program.WaitForPicture(server, 90);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "memcheck"));
     server.RequestClose(window);

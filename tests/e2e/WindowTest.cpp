@@ -34,7 +34,7 @@ void ExpectOnePresent(const Program& program)
 TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClosesIt)
 {
     XServer server;
-    Program program(&server, {});
+    Program program(&server);
     const XWindow window = program.WaitForPicture(server);
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
     EXPECT_EQ(server.Caption(window), "Quorvath");
@@ -53,7 +53,7 @@ TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClose
 TEST(Window, InputAndCoveringChangeNothingAndDoNotEndIt)
 {
     XServer server;
-    Program program(&server, {});
+    Program program(&server);
     const XWindow window = program.WaitForPicture(server);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "before-input"));
     Fidget(server, window);
@@ -67,10 +67,28 @@ TEST(Window, InputAndCoveringChangeNothingAndDoNotEndIt)
     EXPECT_EQ(program.Output(), "");
 }
 
+// Tens of thousands of events ahead of the close: the picture stays, and the close still
+// ends the program once the events ahead of it are taken.
+TEST(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
+{
+    XServer server;
+    Program program(&server);
+    const XWindow window = program.WaitForPicture(server);
+    server.Storm(window, 20000);
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-storm"));
+    EXPECT_TRUE(program.Running());
+    server.Storm(window, 20000);
+    server.RequestClose(window);
+    EXPECT_EQ(program.WaitForExit(30.0), 0);
+    EXPECT_EQ(program.Output(), "");
+    ExpectOnePresent(program);
+    std::cout << "events polled: " << program.SdlCalls("SDL_PollEvent").size() << "\n";
+}
+
 TEST(Window, SigtermEndsItWithStatusZero)
 {
     XServer server;
-    Program program(&server, {});
+    Program program(&server);
     program.WaitForPicture(server);
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
@@ -80,7 +98,9 @@ TEST(Window, SigtermEndsItWithStatusZero)
 TEST(Window, JunkArgumentsChangeNothing)
 {
     XServer server;
-    Program program(&server, {"--help", "-x", "", "640", "--width=1", "\xff\xfe", "-- ;rm -rf /"});
+    Launch junk;
+    junk.args = {"--help", "-x", "", "640", "--width=1", "\xff\xfe", "-- ;rm -rf /"};
+    Program program(&server, junk);
     const XWindow window = program.WaitForPicture(server);
     EXPECT_EQ(server.Caption(window), "Quorvath");
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "junk-arguments"));
@@ -90,29 +110,71 @@ TEST(Window, JunkArgumentsChangeNothing)
     ExpectOnePresent(program);
 }
 
-TEST(Startup, WithoutAUsableVideoDriverPrintsTheInitLineAndExitsWithOne)
+// What the program's own start does, in raw SDL calls: SDL's error text at the first failure
+// is what the program must print.
+void StartLikeTheProgram()
 {
-    const std::string error = SdlErrorOf([] {
-        setenv("SDL_VIDEODRIVER", "bogus", 1);
-        SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
-    });
-    Program program(nullptr, {}, {"SDL_VIDEODRIVER=bogus"});
-    EXPECT_EQ(program.WaitForExit(10.0), 1);
-    EXPECT_EQ(program.Output(), "Error in CSDL::Init : " + error + "\n");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED,
+                                          SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_SHOWN);
+    if (window != nullptr) {
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    }
 }
 
-TEST(Startup, WithoutAnAcceleratedRendererPrintsTheCreateRendererLineAndExitsWithOne)
+// Start-up where SDL cannot give the program what it needs.
+struct HostileStart {
+    const char* name;
+    std::vector<std::string> env;
+    const char* failing;
+};
+
+void PrintTo(const HostileStart& start, std::ostream* os)
 {
-    const std::string error = SdlErrorOf([] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
-        SDL_Window* window = SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED,
-                                              SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_SHOWN);
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    });
-    Program program(nullptr, {}, {"SDL_VIDEODRIVER=dummy"});
-    EXPECT_EQ(program.WaitForExit(10.0), 1);
-    EXPECT_EQ(program.Output(), "Error in CSDL::CreateRenderer : " + error + "\n");
+    *os << start.name;
 }
+
+const HostileStart kHostileStarts[] = {
+    {"NoVideoDriver", {"SDL_VIDEODRIVER=bogus"}, "CSDL::Init"},
+    {"NoSuchDisplay", {"SDL_VIDEODRIVER=x11", "DISPLAY=:65000"}, "CSDL::Init"},
+    {"NoAcceleratedRenderer", {"SDL_VIDEODRIVER=dummy"}, "CSDL::CreateRenderer"},
+};
+
+class Startup : public ::testing::TestWithParam<HostileStart> {};
+
+TEST_P(Startup, PrintsTheFailureLineAndExitsWithOne)
+{
+    const HostileStart& start = GetParam();
+    const std::string error = SdlErrorOf([&start] {
+        for (const std::string& entry : start.env) {
+            const auto equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        StartLikeTheProgram();
+    });
+    ASSERT_FALSE(error.empty());
+    Launch launch;
+    launch.env = start.env;
+    Program program(nullptr, launch);
+    EXPECT_EQ(program.WaitForExit(10.0), 1);
+    EXPECT_EQ(program.Output(), std::string("Error in ") + start.failing + " : " + error + "\n");
+}
+
+// Where the failure line cannot be written, the status still says what happened.
+TEST_P(Startup, ExitsWithOneWhenStdoutIsClosedOrFull)
+{
+    for (const Launch::Stdout out : {Launch::Stdout::Closed, Launch::Stdout::Full}) {
+        Launch launch;
+        launch.env = GetParam().env;
+        launch.out = out;
+        Program program(nullptr, launch);
+        EXPECT_EQ(program.WaitForExit(10.0), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Startup, ::testing::ValuesIn(kHostileStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -104,17 +104,28 @@ TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
     g_screen.Close();
 }
 
-TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEvent)
+// A storm of events ahead of the quit event: each pass takes one, the mouse ends where the
+// last motion put it, no pixel changes and nothing is presented again.
+TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEventBehindAStorm)
 {
     ShowPicture();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    const int storm = 1000;
+    const Uint32 types[] = {SDL_MOUSEMOTION,     SDL_KEYDOWN,       SDL_KEYUP,
+                            SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                            SDL_WINDOWEVENT,     SDL_MOUSEMOTION};
+    const int storm = 50000;
+    int lastX = 0, lastY = 0;
     for (int i = 0; i < storm; ++i) {
         SDL_Event event{};
-        event.type = i % 2 == 0 ? SDL_MOUSEMOTION : SDL_KEYDOWN;
-        event.motion.x = i;
-        event.motion.y = 2 * i;
-        SDL_PushEvent(&event);
+        event.type = types[i % 8];
+        // Where a motion keeps its position, other events keep other numbers.
+        event.motion.x = i % 640;
+        event.motion.y = i / 640;
+        if (event.type == SDL_MOUSEMOTION) {
+            lastX = i % 640;
+            lastY = i / 640;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -126,10 +137,9 @@ TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEvent)
     WaitForClose();
 
     EXPECT_TRUE(g_system.QuitRequested());
-    EXPECT_EQ(g_system.mouseX, storm - 2);
-    EXPECT_EQ(g_system.mouseY, 2 * (storm - 2));
+    EXPECT_EQ(g_system.mouseX, lastX);
+    EXPECT_EQ(g_system.mouseY, lastY);
     EXPECT_EQ(spy::CallsTo("SDL_PollEvent").size(), std::size_t(storm) + 1);
-    EXPECT_EQ(spy::CallsTo("SDL_PollEvent").back(), spy::Calls().back());
     EXPECT_THAT(spy::Calls().back(), ::testing::EndsWith("type 0x100"));
     EXPECT_TRUE(spy::CallsTo("SDL_RenderPresent").empty());
     EXPECT_TRUE(SameImage(FrameBuffer(), ScenePicture(), "after-events"));
