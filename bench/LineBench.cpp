@@ -74,8 +74,10 @@ void PutPixel(CColor* pixels, int x, int y, CColor color)
 
 void TextbookLine(CColor* pixels, int x0, int y0, int x1, int y1, CColor color)
 {
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const int dx = std::abs(x1 - x0);
+    const int dy = std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
     if (dx == 0 && dy == 0) {
         return;
     }

@@ -42,7 +42,8 @@ void Flip(std::mt19937& random, Segment& s)
 
 Segment Horizontal(std::mt19937& r)
 {
-    const int x = Uniform(r, 0, 39), y = Uniform(r, 0, kHeight - 1);
+    const int x = Uniform(r, 0, 39);
+    const int y = Uniform(r, 0, kHeight - 1);
     Segment s{x, y, x + Uniform(r, 580, 599), y};
     Flip(r, s);
     return s;
@@ -50,7 +51,8 @@ Segment Horizontal(std::mt19937& r)
 
 Segment Vertical(std::mt19937& r)
 {
-    const int x = Uniform(r, 0, kWidth - 1), y = Uniform(r, 0, 79);
+    const int x = Uniform(r, 0, kWidth - 1);
+    const int y = Uniform(r, 0, 79);
     Segment s{x, y, x, y + Uniform(r, 380, 399)};
     Flip(r, s);
     return s;
@@ -61,8 +63,10 @@ Segment Sloped(std::mt19937& r, bool steep)
 {
     const int major = Uniform(r, 200, 400);
     const int minor = Uniform(r, 1, major - 1);
-    const int dx = steep ? minor : major, dy = steep ? major : minor;
-    const int x = Uniform(r, 0, kWidth - 1 - dx), y = Uniform(r, 0, kHeight - 1 - dy);
+    const int dx = steep ? minor : major;
+    const int dy = steep ? major : minor;
+    const int x = Uniform(r, 0, kWidth - 1 - dx);
+    const int y = Uniform(r, 0, kHeight - 1 - dy);
     Segment s =
         Uniform(r, 0, 1) == 1 ? Segment{x, y, x + dx, y + dy} : Segment{x, y + dy, x + dx, y};
     Flip(r, s);
@@ -72,7 +76,8 @@ Segment Sloped(std::mt19937& r, bool steep)
 Segment Diagonal(std::mt19937& r)
 {
     const int d = Uniform(r, 200, 400);
-    const int x = Uniform(r, 0, kWidth - 1 - d), y = Uniform(r, 0, kHeight - 1 - d);
+    const int x = Uniform(r, 0, kWidth - 1 - d);
+    const int y = Uniform(r, 0, kHeight - 1 - d);
     Segment s = Uniform(r, 0, 1) == 1 ? Segment{x, y, x + d, y + d} : Segment{x, y + d, x + d, y};
     Flip(r, s);
     return s;
@@ -81,8 +86,10 @@ Segment Diagonal(std::mt19937& r)
 // 1 to 8 pixels, as a wireframe or a plot draws them.
 Segment Short(std::mt19937& r)
 {
-    const int x = Uniform(r, 8, kWidth - 9), y = Uniform(r, 8, kHeight - 9);
-    int dx, dy;
+    const int x = Uniform(r, 8, kWidth - 9);
+    const int y = Uniform(r, 8, kHeight - 9);
+    int dx = 0;
+    int dy = 0;
     do {
         dx = Uniform(r, -7, 7);
         dy = Uniform(r, -7, 7);

@@ -38,7 +38,7 @@ public:
         if (pixels != nullptr && Contains(x, y)) {
             return pixels[Index(x, y)];
         }
-        return CColor(0, 0, 0, 0);
+        return {0, 0, 0, 0};
     }
 
     int width;

@@ -6,15 +6,18 @@ namespace {
 
 int Sign(std::int64_t v)
 {
-    return (v > 0) - (v < 0);
+    if (v == 0) {
+        return 0;
+    }
+    return v > 0 ? 1 : -1;
 }
 
 } // namespace
 
-CLineStepper::CLineStepper(int startX, int startY, int endX, int endY) : x0(startX), y0(startY)
+CLineStepper::CLineStepper(int x0, int y0, int x1, int y1) : originX(x0), originY(y0)
 {
-    const std::int64_t dx = std::int64_t{endX} - startX;
-    const std::int64_t dy = std::int64_t{endY} - startY;
+    const std::int64_t dx = std::int64_t{x1} - x0;
+    const std::int64_t dy = std::int64_t{y1} - y0;
     const std::int64_t adx = dx < 0 ? -dx : dx;
     const std::int64_t ady = dy < 0 ? -dy : dy;
     // Exact diagonals are x-major.
@@ -27,8 +30,8 @@ CLineStepper::CLineStepper(int startX, int startY, int endX, int endY) : x0(star
     minorY = xMajor ? Sign(dy) : 0;
     twoMajor = 2 * major;
     twoMinor = 2 * minor;
-    firstX = x0;
-    firstY = y0;
+    firstX = originX;
+    firstY = originY;
     err = -major;
     count = major == 0 ? 0 : major + 1;
 }
@@ -39,7 +42,7 @@ void CLineStepper::ClipMajorAxis(int width, int height)
         return;
     }
     const bool xMajor = majorX != 0;
-    const std::int64_t start = xMajor ? x0 : y0;
+    const std::int64_t start = xMajor ? originX : originY;
     const std::int64_t last = (xMajor ? width : height) - std::int64_t{1};
     const int step = xMajor ? majorX : majorY;
     // The offsets i at which start + step·i lies in [0, last].
@@ -67,6 +70,6 @@ void CLineStepper::Seek(std::int64_t i)
     const std::int64_t m = q + (stepped ? 1 : 0);
     // The error term that the walk would carry into pixel i.
     err = 2 * r - major - (stepped ? twoMajor : 0);
-    firstX = x0 + majorX * i + minorX * m;
-    firstY = y0 + majorY * i + minorY * m;
+    firstX = originX + majorX * i + minorX * m;
+    firstY = originY + majorY * i + minorY * m;
 }

@@ -42,7 +42,7 @@ private:
     // Moves the first pixel to major offset i of the whole segment.
     void Seek(std::int64_t i);
 
-    std::int64_t x0, y0;
+    std::int64_t originX, originY;
     std::int64_t major, minor;
     int majorX, majorY, minorX, minorY;
     std::int64_t twoMajor, twoMinor;

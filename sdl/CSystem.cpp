@@ -33,6 +33,6 @@ float CSystem::ElapsedMs()
     // Unsigned, so a counter that went backwards reads as a huge span, not a negative one.
     const Uint64 ticks = g_sdl.GetPerformanceCounter() - startTicks;
     const double scaled = static_cast<double>(static_cast<float>(ticks)) * 1000.0;
-    const double frequency = static_cast<double>(g_sdl.GetPerformanceFrequency());
+    const auto frequency = static_cast<double>(g_sdl.GetPerformanceFrequency());
     return static_cast<float>(scaled / frequency);
 }

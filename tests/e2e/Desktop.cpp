@@ -6,12 +6,12 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,6 @@
 
 #include "ChildProcess.h"
 #include "SanitizerOptions.h"
-
-extern char** environ;
 
 namespace {
 
@@ -74,11 +72,18 @@ Image ParseXwd(const std::string& file)
     if (file.size() < 100) {
         Fail("xwd wrote no image");
     }
-    auto field = [&](int i) { return BigEndian(bytes + 4 * i); };
-    const std::uint32_t headerSize = field(0), format = field(2), width = field(4),
-                        height = field(5), byteOrder = field(7), bitsPerPixel = field(11),
-                        bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
-                        blueMask = field(16), colours = field(19);
+    auto field = [&](int i) { return BigEndian(bytes + std::ptrdiff_t{4} * i); };
+    const std::uint32_t headerSize = field(0);
+    const std::uint32_t format = field(2);
+    const std::uint32_t width = field(4);
+    const std::uint32_t height = field(5);
+    const std::uint32_t byteOrder = field(7);
+    const std::uint32_t bitsPerPixel = field(11);
+    const std::uint32_t bytesPerLine = field(12);
+    const std::uint32_t redMask = field(14);
+    const std::uint32_t greenMask = field(15);
+    const std::uint32_t blueMask = field(16);
+    const std::uint32_t colours = field(19);
     if (format != 2 || bitsPerPixel != 32) {
         Fail("xwd: not a 32-bit ZPixmap");
     }
@@ -89,7 +94,8 @@ Image ParseXwd(const std::string& file)
     Image image(int(width), int(height), 0);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned char* p = bytes + start + std::size_t{y} * bytesPerLine + 4 * x;
+            const unsigned char* p =
+                bytes + start + std::size_t{y} * bytesPerLine + std::size_t{4} * x;
             const std::uint32_t pixel = byteOrder == LSBFirst ? std::uint32_t(p[3]) << 24 |
                                                                     std::uint32_t(p[2]) << 16 |
                                                                     std::uint32_t(p[1]) << 8 | p[0]
@@ -114,6 +120,18 @@ std::string ReadAll(int fd)
     return text;
 }
 
+// The C view of a list of strings, ending in a null pointer, for exec.
+std::vector<char*> CStrings(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& s : strings) {
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 // Runs a command without a shell and returns its stdout.
 std::string Run(const std::vector<std::string>& command)
 {
@@ -126,11 +144,7 @@ std::string Run(const std::vector<std::string>& command)
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : command) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = CStrings(command);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -197,7 +211,9 @@ XServer::~XServer()
 
 std::vector<XWindow> XServer::ViewableWindows() const
 {
-    Window root, parent, *children = nullptr;
+    Window root;
+    Window parent;
+    Window* children = nullptr;
     unsigned count = 0;
     std::vector<XWindow> viewable;
     XSync(display, False);
@@ -242,7 +258,8 @@ Image XServer::Capture(Window window) const
 
 void XServer::MoveMouse(Window window, int x, int y) const
 {
-    int rootX = 0, rootY = 0;
+    int rootX = 0;
+    int rootY = 0;
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
                           &child);
@@ -267,7 +284,8 @@ void XServer::PressKey(const char* keysym) const
 
 void XServer::Storm(Window window, int count) const
 {
-    int rootX = 0, rootY = 0;
+    int rootX = 0;
+    int rootY = 0;
     Window child;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
                           &child);
@@ -275,17 +293,18 @@ void XServer::Storm(Window window, int count) const
     for (int i = 0; i < count; ++i) {
         switch (i % 8) {
         case 3:
-            XTestFakeKeyEvent(display, key, i % 16 == 3, CurrentTime);
+            XTestFakeKeyEvent(display, key, i % 16 == 3 ? True : False, CurrentTime);
             break;
         case 5: // a turn of the wheel, up or down
-            XTestFakeButtonEvent(display, 4 + unsigned(i % 16 == 5), True, CurrentTime);
-            XTestFakeButtonEvent(display, 4 + unsigned(i % 16 == 5), False, CurrentTime);
+            XTestFakeButtonEvent(display, i % 16 == 5 ? 5 : 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, i % 16 == 5 ? 5 : 4, False, CurrentTime);
             break;
         case 7:
-            XTestFakeButtonEvent(display, 1, i % 16 == 7, CurrentTime);
+            XTestFakeButtonEvent(display, 1, i % 16 == 7 ? True : False, CurrentTime);
             break;
         default:
-            XTestFakeMotionEvent(display, -1, rootX + i % 640, rootY + (i / 640) % 480, CurrentTime);
+            XTestFakeMotionEvent(display, -1, rootX + i % 640, rootY + (i / 640) % 480,
+                                 CurrentTime);
         }
     }
     XSync(display, False);
@@ -354,6 +373,10 @@ Program::Program(const XServer* server, const Launch& launch)
     }
     environment.insert(environment.end(), launch.env.begin(), launch.env.end());
 
+    std::vector<std::string> command = launch.wrapper;
+    command.emplace_back(QUORVATH_EXECUTABLE);
+    command.insert(command.end(), launch.args.begin(), launch.args.end());
+
     int out[2];
     if (pipe(out) != 0) {
         Fail("pipe");
@@ -370,20 +393,8 @@ Program::Program(const XServer* server, const Launch& launch)
         }
         close(out[0]);
         close(out[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : launch.wrapper) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(const_cast<char*>(QUORVATH_EXECUTABLE));
-        for (const std::string& arg : launch.args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment) {
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> argv = CStrings(command);
+        std::vector<char*> envp = CStrings(environment);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

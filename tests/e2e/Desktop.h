@@ -9,7 +9,8 @@
 #include "Image.h"
 
 // Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
+
 using XWindow = unsigned long;
 
 // A private X server: Xvfb, which picks a free display itself (-displayfd) and is

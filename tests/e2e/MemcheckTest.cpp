@@ -38,9 +38,14 @@ TEST(Memcheck, TheRealProgramShowsThePictureAndEndsWithoutErrorsOrDefiniteLeaks)
     XServer server;
     Launch launch;
     launch.env = {"GALLIUM_DRIVER=softpipe"};
-    launch.wrapper = {QUORVATH_VALGRIND, "--log-file=" + log, "--error-exitcode=99",
-                      "--leak-check=full", "--errors-for-leak-kinds=definite", "--track-origins=yes",
-                      "--keep-debuginfo=yes", "--suppressions=" QUORVATH_VALGRIND_SUPPRESSIONS};
+    launch.wrapper = {QUORVATH_VALGRIND,
+                      "--log-file=" + log,
+                      "--error-exitcode=99",
+                      "--leak-check=full",
+                      "--errors-for-leak-kinds=definite",
+                      "--track-origins=yes",
+                      "--keep-debuginfo=yes",
+                      std::string("--suppressions=") + QUORVATH_VALGRIND_SUPPRESSIONS};
     Program program(&server, launch);
     const XWindow window = program.WaitForPicture(server, 90);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "memcheck"));

@@ -1,7 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "Desktop.h"
@@ -38,7 +38,8 @@ TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClose
     const XWindow window = program.WaitForPicture(server);
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
     EXPECT_EQ(server.Caption(window), "Quorvath");
-    int width = 0, height = 0;
+    int width = 0;
+    int height = 0;
     server.Size(window, &width, &height);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);

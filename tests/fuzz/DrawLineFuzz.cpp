@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         for (std::size_t i = 0; i < kGuard; ++i) {
-            if (WordOf(buffer[i]) != kGuardWord || WordOf(buffer[kGuard + count + i]) != kGuardWord) {
+            if (WordOf(buffer[i]) != kGuardWord ||
+                WordOf(buffer[kGuard + count + i]) != kGuardWord) {
                 Fail("a write outside the buffer", x0, y0, x1, y1, width, height);
             }
         }

@@ -80,7 +80,8 @@ std::string Format(const char* format, ...)
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    // va_start has set args up; the analyzer misreads GCC's va_list when run on g++ flags.
+    std::vsnprintf(text, sizeof text, format, args); // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(args);
     return text;
 }
@@ -91,7 +92,7 @@ using spy::Format;
 using spy::Record;
 
 // Each override records its arguments and result, then returns the real result.
-#define SPY_REAL(name) static auto* const real = spy::Real(&name, #name)
+#define SPY_REAL(name) static auto* const real = spy::Real(&(name), #name)
 
 extern "C" {
 

@@ -161,7 +161,8 @@ TEST(DrawLine, LongRandomSegmentsAcrossTheFrameMatchTheModel)
 {
     LineChecker checker(640, 480);
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int> x(0, 639), y(0, 479);
+    std::uniform_int_distribution<int> x(0, 639);
+    std::uniform_int_distribution<int> y(0, 479);
     for (int i = 0; i < 4000; ++i) {
         ASSERT_TRUE(checker.Draws(x(random), y(random), x(random), y(random), true));
         if (i % 100 == 99) {
@@ -194,11 +195,15 @@ TEST(DrawLine, EndPointsFarOutsideTheFrameDrawExactlyTheRulesPixelsInside)
         ASSERT_TRUE(checker.NoStrays("by " + Segment(e[0], e[1], e[2], e[3])));
     }
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> anywhere(INT_MIN, INT_MAX), near(-2000, 2000);
+    std::uniform_int_distribution<int> anywhere(INT_MIN, INT_MAX);
+    std::uniform_int_distribution<int> near(-2000, 2000);
     for (int i = 0; i < 3000; ++i) {
         // Half far away, half just beyond the edges, where most segments cross the frame.
         auto pick = [&] { return i % 2 == 0 ? anywhere(random) : near(random); };
-        const int x0 = pick(), y0 = pick(), x1 = pick(), y1 = pick();
+        const int x0 = pick();
+        const int y0 = pick();
+        const int x1 = pick();
+        const int y1 = pick();
         ASSERT_TRUE(checker.Draws(x0, y0, x1, y1, true));
         if (i % 100 == 99) {
             ASSERT_TRUE(checker.NoStrays("in segment batch " + std::to_string(i / 100)));

@@ -49,7 +49,9 @@ TEST(Scene, PixelsSharedBySegmentsTakeTheLaterSegmentsColour)
 {
     TestFrame frame(640, 480, kBlack);
     DrawScene();
-    const std::uint32_t green = 0xFF00FF00, blue = 0xFF0000FF, white = 0xFFFFFFFF;
+    const std::uint32_t green = 0xFF00FF00;
+    const std::uint32_t blue = 0xFF0000FF;
+    const std::uint32_t white = 0xFFFFFFFF;
     const struct {
         int x, y;
         std::uint32_t argb;
@@ -110,11 +112,11 @@ TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEventBehindAStorm)
 {
     ShowPicture();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    const Uint32 types[] = {SDL_MOUSEMOTION,     SDL_KEYDOWN,       SDL_KEYUP,
-                            SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                            SDL_WINDOWEVENT,     SDL_MOUSEMOTION};
+    const Uint32 types[] = {SDL_MOUSEMOTION,   SDL_KEYDOWN,    SDL_KEYUP,       SDL_MOUSEBUTTONDOWN,
+                            SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_WINDOWEVENT, SDL_MOUSEMOTION};
     const int storm = 50000;
-    int lastX = 0, lastY = 0;
+    int lastX = 0;
+    int lastY = 0;
     for (int i = 0; i < storm; ++i) {
         SDL_Event event{};
         event.type = types[i % 8];

@@ -126,7 +126,7 @@ unsigned long long SpiedValue(const std::string& call)
 // times 1000 in double, divided by the frequency in double, rounded to float.
 float ExpectedMs(Uint64 start, Uint64 counter, Uint64 frequency)
 {
-    const float ticks = static_cast<float>(counter - start);
+    const auto ticks = static_cast<float>(counter - start);
     return static_cast<float>(static_cast<double>(ticks) * 1000.0 / static_cast<double>(frequency));
 }
 
