@@ -23,13 +23,9 @@ void BM_ScreenClear(benchmark::State& state)
 {
     Frame frame;
     frame.UseAsScreen();
-    g_screen.Clear(CColor(0, 0, 0, 255));
-    const long long wrong = NotBlack(frame.pixels.data(), kWidth * 4);
-    for (auto _ : state) {
-        g_screen.Clear(CColor(0, 0, 0, 255));
-        benchmark::ClobberMemory();
-    }
-    Report(state, kPixels, wrong);
+    Measure(
+        state, kPixels, [] { g_screen.Clear(CColor(0, 0, 0, 255)); },
+        [&] { return NotBlack(frame.pixels.data(), kWidth * 4); });
 }
 
 void BM_SdlFillRect(benchmark::State& state)
@@ -40,13 +36,9 @@ void BM_SdlFillRect(benchmark::State& state)
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_FillRect(surface, nullptr, kBlack);
-    const long long wrong = NotBlack(surface->pixels, surface->pitch);
-    for (auto _ : state) {
-        SDL_FillRect(surface, nullptr, kBlack);
-        benchmark::ClobberMemory();
-    }
-    Report(state, kPixels, wrong);
+    Measure(
+        state, kPixels, [&] { SDL_FillRect(surface, nullptr, kBlack); },
+        [&] { return NotBlack(surface->pixels, surface->pitch); });
     SDL_FreeSurface(surface);
 }
 
@@ -56,27 +48,18 @@ void BM_TextbookClear(benchmark::State& state)
 {
     Frame frame;
     CColor* pixels = frame.pixels.data();
-    auto clear = [&] { std::fill_n(pixels, kPixels, CColor(0, 0, 0, 255)); };
-    clear();
-    const long long wrong = NotBlack(pixels, kWidth * 4);
-    for (auto _ : state) {
-        clear();
-        benchmark::ClobberMemory();
-    }
-    Report(state, kPixels, wrong);
+    Measure(
+        state, kPixels, [&] { std::fill_n(pixels, kPixels, CColor(0, 0, 0, 255)); },
+        [&] { return NotBlack(pixels, kWidth * 4); });
 }
 
 // The floor: std::fill of 307,200 words.
 void BM_FloorClear(benchmark::State& state)
 {
     std::vector<std::uint32_t> words(kPixels, 0);
-    std::fill(words.begin(), words.end(), kBlack);
-    const long long wrong = NotBlack(words.data(), kWidth * 4);
-    for (auto _ : state) {
-        std::fill(words.begin(), words.end(), kBlack);
-        benchmark::ClobberMemory();
-    }
-    Report(state, kPixels, wrong);
+    Measure(
+        state, kPixels, [&] { std::fill(words.begin(), words.end(), kBlack); },
+        [&] { return NotBlack(words.data(), kWidth * 4); });
 }
 
 BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");

@@ -24,13 +24,8 @@ void BM_DrawLine(benchmark::State& state, const Workload* workload)
             DrawLine(s.x0, s.y0, s.x1, s.y1, kInk);
         }
     };
-    draw();
-    const long long wrong = Differences(*workload, frame.pixels.data(), kWidth * 4);
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
-    Report(state, workload->pixels, wrong);
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
 }
 
 // SDL2's own software renderer on an ARGB8888 surface, one SDL_RenderDrawLine a segment.
@@ -52,13 +47,8 @@ void BM_SdlSoftware(benchmark::State& state, const Workload* workload)
         SDL_RenderFlush(renderer);
     };
     // Read back after the flush: a renderer that only queued would show no pixels here.
-    draw();
-    const long long wrong = Differences(*workload, surface->pixels, surface->pitch);
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
-    Report(state, workload->pixels, wrong);
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, surface->pixels, surface->pitch); });
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
 }
@@ -118,13 +108,8 @@ void BM_Textbook(benchmark::State& state, const Workload* workload)
             TextbookLine(frame.pixels.data(), s.x0, s.y0, s.x1, s.y1, kInk);
         }
     };
-    draw();
-    const long long wrong = Differences(*workload, frame.pixels.data(), kWidth * 4);
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
-    Report(state, workload->pixels, wrong);
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
 }
 
 // The floor: every pixel's offset worked out before timing; only the stores are timed.
@@ -139,13 +124,8 @@ void BM_Floor(benchmark::State& state, const Workload* workload)
             }
         }
     };
-    draw();
-    const long long wrong = Differences(*workload, frame.pixels.data(), kWidth * 4);
-    for (auto _ : state) {
-        draw();
-        benchmark::ClobberMemory();
-    }
-    Report(state, workload->pixels, wrong);
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
 }
 
 const bool kRegistered = [] {

@@ -12,3 +12,17 @@ inline void Report(benchmark::State& state, long long pixelsPerBatch, long long 
                                                        benchmark::Counter::kInvert);
     state.counters["wrong_px"] = double(wrong);
 }
+
+// Draws once and counts the pixels that differ from the floor's (wrong() after draw()),
+// then times draw() alone.
+template <class Draw, class Wrong>
+void Measure(benchmark::State& state, long long pixelsPerBatch, Draw draw, Wrong wrong)
+{
+    draw();
+    const long long differing = wrong();
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+    Report(state, pixelsPerBatch, differing);
+}

@@ -23,6 +23,17 @@ std::uint32_t Word(CColor color)
     return word;
 }
 
+// The renderer's draw colour: red, green, blue, alpha.
+std::array<int, 4> DrawColor()
+{
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    Uint8 a = 0;
+    SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
+    return {r, g, b, a};
+}
+
 // A screen of its own for every test, on the offscreen driver.
 class CScreenTest : public ::testing::Test {
 protected:
@@ -75,12 +86,7 @@ TEST_F(CScreenTest, BeforeTheFrameBufferClearAndPresentActOnTheRenderer)
                             Format("SDL_RenderClear(%p) = 0", Renderer())));
     EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), Image(640, 480, 0x112233),
                           "renderer-clear", 0xFFFFFF));
-    Uint8 r;
-    Uint8 g;
-    Uint8 b;
-    Uint8 a;
-    SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
-    EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(DrawColor(), (std::array<int, 4>{0x11, 0x22, 0x33, 0x44}));
 
     spy::Reset();
     g_screen.Present();
@@ -107,12 +113,7 @@ TEST_F(CScreenTest, FrameBufferClearFillsEveryElementAndLeavesTheRendererAlone)
     g_screen.Clear(CColor(0, 0, 0, 255));
     EXPECT_THAT(spy::Calls(), IsEmpty());
     EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0xFF000000), "cleared-frame"));
-    Uint8 r;
-    Uint8 g;
-    Uint8 b;
-    Uint8 a;
-    SDL_GetRenderDrawColor(g_screen.renderer, &r, &g, &b, &a);
-    EXPECT_EQ((std::array<int, 4>{r, g, b, a}), (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(DrawColor(), (std::array<int, 4>{1, 2, 3, 4}));
 }
 
 TEST_F(CScreenTest, FrameBufferPresentUploadsTheWholeFrameCopiesItOverTheTargetAndPresents)
