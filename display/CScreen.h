@@ -31,8 +31,8 @@ public:
         }
     }
 
-    // Outside the frame the answer is transparent black, the word 0, which no cleared
-    // frame holds, so it cannot be mistaken for a pixel of the picture.
+    // Outside the frame the answer is transparent black, the word 0: the program's picture,
+    // cleared to opaque black, never holds it, so it cannot pass for one of its pixels.
     CColor GetPixel(int x, int y) const
     {
         if (pixels != nullptr && Contains(x, y)) {

@@ -17,8 +17,6 @@ public:
     // more than its width or height. The minor coordinate may still leave the frame.
     void ClipMajorAxis(int width, int height);
 
-    std::int64_t Count() const { return count; }
-
     template <class Plot>
     void Walk(Plot plot) const
     {
