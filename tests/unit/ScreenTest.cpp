@@ -45,14 +45,22 @@ protected:
     }
     void TearDown() override
     {
-        if (g_screen.window != nullptr) {
+        if (!closed) {
             g_screen.Close();
         }
+    }
+    // Close runs once; a test that calls it says so here.
+    void Close()
+    {
+        g_screen.Close();
+        closed = true;
     }
     static void* Window() { return g_screen.window; }
     static void* Renderer() { return g_screen.renderer; }
     static void* Texture() { return g_screen.texture; }
     static void* Pixels() { return g_screen.pixels; }
+
+    bool closed = false;
 };
 
 TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
@@ -195,22 +203,20 @@ TEST_F(CScreenTest, CloseInFrameBufferModeReleasesEverythingAndShutsSdlDown)
     void* const renderer = Renderer();
     void* const window = Window();
     spy::Reset();
-    g_screen.Close();
+    Close();
     EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyTexture(%p)", texture),
                                           Format("SDL_DestroyRenderer(%p)", renderer),
                                           Format("SDL_DestroyWindow(%p)", window), "SDL_Quit()"));
     EXPECT_EQ(g_screen.pixels, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0U);
-    g_screen.window = nullptr;
 }
 
 TEST_F(CScreenTest, CloseInRendererModeDestroysNoTexture)
 {
     spy::Reset();
-    g_screen.Close();
+    Close();
     EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyRenderer(%p)", Renderer()),
                                           Format("SDL_DestroyWindow(%p)", Window()), "SDL_Quit()"));
-    g_screen.window = nullptr;
 }
 
 } // namespace
