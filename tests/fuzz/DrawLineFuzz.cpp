@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int y0 = input.ConsumeIntegral<int>();
         const int x1 = input.ConsumeIntegral<int>();
         const int y1 = input.ConsumeIntegral<int>();
-        const std::uint32_t word = input.ConsumeIntegral<std::uint32_t>();
+        const auto word = input.ConsumeIntegral<std::uint32_t>();
         DrawLine(x0, y0, x1, y1, ColorOf(word));
 
         for (const Point& p : ModelLine(x0, y0, x1, y1, Box{0, 0, width - 1, height - 1})) {
