@@ -8,22 +8,15 @@
 namespace {
 
 // Below this many pixels on both axes a segment is short (the kind a wireframe or a plot
-// draws), and choosing a loop and mispredicting its branches would cost more than its stores.
+// draws): picking a loop and mispredicting its branches would cost more than its stores.
 constexpr std::ptrdiff_t kShort = 16;
-
-// Stores count pixels from offset at on, stepping by step.
-void StepRun(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t count, std::ptrdiff_t step,
-             CColor color)
-{
-    for (; count > 0; --count, at += step) {
-        pixels[at] = color;
-    }
-}
 
 // A segment whose end points are both inside the frame lies inside it all along, so
 // nothing here checks a bound. Each case has its own loop, with no test of the case inside
 // it, and steps an offset into the buffer by ±1 and ±width instead of working out
-// x + y·width for every pixel. The pixels are CLineStepper's, stored from start to end.
+// x + y·width for every pixel. The loops count pixels rather than compare offsets, so
+// that their exit does not wait on the error term. The pixels are CLineStepper's, stored
+// from start to end.
 void DrawInside(int x0, int y0, int x1, int y1, CColor color)
 {
     CColor* const pixels = g_screen.pixels;
@@ -34,42 +27,49 @@ void DrawInside(int x0, int y0, int x1, int y1, CColor color)
     const std::ptrdiff_t ady = dy < 0 ? -dy : dy;
     const std::ptrdiff_t stepX = dx < 0 ? -1 : 1;
     const std::ptrdiff_t stepY = dy < 0 ? -width : width;
-    const bool xMajor = adx >= ady;
-    const std::ptrdiff_t major = xMajor ? adx : ady;
-    const std::ptrdiff_t twoMajor = 2 * major;
-    const std::ptrdiff_t twoMinor = 2 * (xMajor ? ady : adx);
-    const std::ptrdiff_t majorStep = xMajor ? stepX : stepY;
-    const std::ptrdiff_t minorStep = xMajor ? stepY : stepX;
     std::ptrdiff_t at = g_screen.Index(x0, y0);
-    const std::ptrdiff_t end = g_screen.Index(x1, y1);
-    std::ptrdiff_t err = -major;
 
     if (adx < kShort && ady < kShort) {
         // One loop for every direction, and masks instead of a branch on the error term.
-        for (;; at += majorStep) {
+        const bool xMajor = adx >= ady;
+        const std::ptrdiff_t major = xMajor ? adx : ady;
+        const std::ptrdiff_t twoMajor = 2 * major;
+        const std::ptrdiff_t twoMinor = 2 * (xMajor ? ady : adx);
+        const std::ptrdiff_t majorStep = xMajor ? stepX : stepY;
+        const std::ptrdiff_t minorStep = xMajor ? stepY : stepX;
+        std::ptrdiff_t err = -major;
+        for (std::ptrdiff_t n = major; n >= 0; --n, at += majorStep) {
             pixels[at] = color;
-            if (at == end) {
-                return;
-            }
             err += twoMinor;
-            const std::ptrdiff_t step = -static_cast<std::ptrdiff_t>(err >= 0);
+            const std::ptrdiff_t step = ~(err >> 63); // all ones once err >= 0
             at += minorStep & step;
             err -= twoMajor & step;
         }
     } else if (dy == 0) {
         // One run: a fill of whole words beats a store per pixel.
-        FillPixels(pixels + (dx < 0 ? end : at), static_cast<std::size_t>(adx) + 1, color);
+        FillPixels(pixels + (dx < 0 ? at + dx : at), static_cast<std::size_t>(adx) + 1, color);
     } else if (dx == 0) {
-        StepRun(pixels, at, ady + 1, stepY, color);
+        for (std::ptrdiff_t n = ady; n >= 0; --n, at += stepY) {
+            pixels[at] = color;
+        }
     } else if (adx == ady) {
         // Both axes step every time, so there is no error term.
-        StepRun(pixels, at, adx + 1, stepX + stepY, color);
+        for (std::ptrdiff_t n = adx; n >= 0; --n, at += stepX + stepY) {
+            pixels[at] = color;
+        }
     } else {
         // A plain branch: on long segments it is predicted well enough to beat masks.
-        for (;; at += majorStep) {
+        const bool xMajor = adx > ady;
+        const std::ptrdiff_t major = xMajor ? adx : ady;
+        const std::ptrdiff_t twoMajor = 2 * major;
+        const std::ptrdiff_t twoMinor = 2 * (xMajor ? ady : adx);
+        const std::ptrdiff_t majorStep = xMajor ? stepX : stepY;
+        const std::ptrdiff_t minorStep = xMajor ? stepY : stepX;
+        std::ptrdiff_t err = -major;
+        for (std::ptrdiff_t n = major;; at += majorStep) {
             pixels[at] = color;
-            if (at == end) {
-                return;
+            if (--n < 0) {
+                break;
             }
             err += twoMinor;
             if (err >= 0) {
