@@ -23,7 +23,6 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Name() const { return name; }
-    _XDisplay* Connection() const { return display; }
 
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
