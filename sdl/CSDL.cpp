@@ -5,9 +5,28 @@
 
 CSDL g_sdl;
 
+namespace {
+
+// SDL 2.26, when no driver is named and no display can be reached, falls back to its
+// offscreen driver: the window then exists only in memory, no one can see or close it, and
+// the program would wait for ever. Later SDLs use offscreen only when it is asked for.
+bool FellBackToOffscreen()
+{
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return (asked == nullptr || *asked == '\0') && driver != nullptr &&
+           SDL_strcmp(driver, "offscreen") == 0;
+}
+
+} // namespace
+
 void CSDL::Init(Uint32 flags)
 {
     if (SDL_Init(flags) != 0) {
+        ErrorExit("CSDL::Init");
+    }
+    if ((flags & SDL_INIT_VIDEO) != 0 && FellBackToOffscreen()) {
+        SDL_SetError("No available video device");
         ErrorExit("CSDL::Init");
     }
 }

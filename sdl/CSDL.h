@@ -6,6 +6,8 @@
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
 public:
+    // Also fails, as "No available video device", when video was asked for but SDL could
+    // start none of the drivers that show a window and fell back to drawing into memory.
     void Init(Uint32 flags);
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
     void DestroyWindow(SDL_Window* window);

@@ -1,8 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "Desktop.h"
 #include "ScenePicture.h"
@@ -125,11 +127,13 @@ void StartLikeTheProgram()
     }
 }
 
-// Start-up where SDL cannot give the program what it needs.
+// Start-up where SDL cannot give the program what it needs. The error text is SDL's own,
+// unless the program has its own words for the case.
 struct HostileStart {
     const char* name;
     std::vector<std::string> env;
     const char* failing;
+    const char* text = nullptr;
 };
 
 void PrintTo(const HostileStart& start, std::ostream* os)
@@ -141,6 +145,12 @@ const HostileStart kHostileStarts[] = {
     {"NoVideoDriver", {"SDL_VIDEODRIVER=bogus"}, "CSDL::Init"},
     {"NoSuchDisplay", {"SDL_VIDEODRIVER=x11", "DISPLAY=:65000"}, "CSDL::Init"},
     {"NoAcceleratedRenderer", {"SDL_VIDEODRIVER=dummy"}, "CSDL::CreateRenderer"},
+    // No driver named: SDL would fall back to drawing into memory, where no one sees it.
+    {"NoDisplayAtAll", {"XDG_RUNTIME_DIR=/nonexistent"}, "CSDL::Init", "No available video device"},
+    {"DisplayWithNoServer",
+     {"DISPLAY=:65000", "XDG_RUNTIME_DIR=/nonexistent"},
+     "CSDL::Init",
+     "No available video device"},
 };
 
 class Startup : public ::testing::TestWithParam<HostileStart> {};
@@ -148,7 +158,7 @@ class Startup : public ::testing::TestWithParam<HostileStart> {};
 TEST_P(Startup, PrintsTheFailureLineAndExitsWithOne)
 {
     const HostileStart& start = GetParam();
-    const std::string error = SdlErrorOf([&start] {
+    const std::string error = start.text != nullptr ? start.text : SdlErrorOf([&start] {
         for (const std::string& entry : start.env) {
             const auto equals = entry.find('=');
             setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -159,8 +169,26 @@ TEST_P(Startup, PrintsTheFailureLineAndExitsWithOne)
     Launch launch;
     launch.env = start.env;
     Program program(nullptr, launch);
-    EXPECT_EQ(program.WaitForExit(10.0), 1);
+    EXPECT_EQ(program.WaitForExit(1.0), 1);
     EXPECT_EQ(program.Output(), std::string("Error in ") + start.failing + " : " + error + "\n");
+}
+
+// Asked for by name, the offscreen driver is what the caller wants: the program runs on it
+// (unseen) until it is told to stop.
+TEST(Startup, TheOffscreenDriverAskedForByNameRunsUntilSigterm)
+{
+    Launch launch;
+    launch.env = {"SDL_VIDEODRIVER=offscreen"};
+    Program program(nullptr, launch);
+    for (int tries = 0; tries < 400 && program.SdlCalls("SDL_RenderPresent").empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(program.SdlCalls("SDL_RenderPresent").size(), 1U);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(program.Running());
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(1.0), 0);
+    EXPECT_EQ(program.Output(), "");
 }
 
 // Where the failure line cannot be written, the status still says what happened.

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Image.h"
 #include "SdlSpy.h"
@@ -13,6 +15,39 @@
 using spy::Format;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+namespace {
+
+// The block whose frees are counted, and how often operator delete[] has freed it.
+const void* g_watched = nullptr;
+int g_watchedFrees = 0;
+
+} // namespace
+
+// Array new and delete for the whole test program, on malloc and free, so that a test can
+// see the frame buffer go back to the heap: a leaked buffer that some stale pointer still
+// reaches looks to a leak checker like memory in use.
+void* operator new[](std::size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void operator delete[](void* block) noexcept
+{
+    if (block != nullptr && block == g_watched) {
+        ++g_watchedFrees;
+    }
+    std::free(block);
+}
+
+void operator delete[](void* block, std::size_t /*size*/) noexcept
+{
+    operator delete[](block);
+}
 
 namespace {
 
@@ -202,11 +237,15 @@ TEST_F(CScreenTest, CloseInFrameBufferModeReleasesEverythingAndShutsSdlDown)
     void* const texture = Texture();
     void* const renderer = Renderer();
     void* const window = Window();
+    g_watched = g_screen.pixels;
+    g_watchedFrees = 0;
     spy::Reset();
     Close();
+    g_watched = nullptr;
     EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyTexture(%p)", texture),
                                           Format("SDL_DestroyRenderer(%p)", renderer),
                                           Format("SDL_DestroyWindow(%p)", window), "SDL_Quit()"));
+    EXPECT_EQ(g_watchedFrees, 1) << "the frame buffer must go back to the heap, once";
     EXPECT_EQ(g_screen.pixels, nullptr);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0U);
 }

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -154,6 +155,44 @@ TEST_P(CSDLFailure, PrintsTheWrapperAndSdlsTextThenExitsWithOne)
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_FALSE(child.sdlError.empty());
     EXPECT_EQ(child.out, Format("Error in %s : %s\n", GetParam().name, child.sdlError.c_str()));
+}
+
+// A place with no display: no X server, no Wayland compositor, and no driver named.
+void LeaveNoDisplay()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    // Wayland would also look for a compositor's default socket here.
+    setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+}
+
+TEST(CSDL, InitRefusesSdlsFallBackToTheInvisibleOffscreenDriverUnlessItIsAskedFor)
+{
+    // The premise: raw SDL starts without complaint there, on the offscreen driver.
+    const ChildResult raw = RunInChild([] {
+        LeaveNoDisplay();
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == 0) {
+            std::printf("%s", SDL_GetCurrentVideoDriver());
+        }
+    });
+    ASSERT_EQ(raw.out, "offscreen");
+
+    const ChildResult fallBack = RunInChild([] {
+        LeaveNoDisplay();
+        g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    });
+    EXPECT_EQ(fallBack.exitCode, 1);
+    EXPECT_EQ(fallBack.out, "Error in CSDL::Init : No available video device\n");
+
+    const ChildResult asked = RunInChild([] {
+        LeaveNoDisplay();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+        std::printf("%s", SDL_GetCurrentVideoDriver());
+    });
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.out, "offscreen");
 }
 
 INSTANTIATE_TEST_SUITE_P(EightCheckedCalls, CSDLFailure, ::testing::ValuesIn(kFailingCalls),
