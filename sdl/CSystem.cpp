@@ -13,6 +13,10 @@ void CSystem::PollEvent()
 {
     SDL_Event event;
     if (g_sdl.PollEvent(&event) == 0) {
+        // A burst of window events is over only once the queue runs dry: a compositor maps,
+        // activates and decorates a new window in several steps, and only the last counts.
+        repaintDue = repaintDue || windowChanged;
+        windowChanged = false;
         return;
     }
     if (event.type == SDL_QUIT) {
@@ -20,7 +24,16 @@ void CSystem::PollEvent()
     } else if (event.type == SDL_MOUSEMOTION) {
         mouseX = event.motion.x;
         mouseY = event.motion.y;
+    } else if (event.type == SDL_WINDOWEVENT) {
+        windowChanged = true;
     }
+}
+
+bool CSystem::TakeRepaint()
+{
+    const bool due = repaintDue;
+    repaintDue = false;
+    return due;
 }
 
 void CSystem::StartTimer()

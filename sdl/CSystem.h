@@ -7,12 +7,18 @@ class CSystem {
 public:
     // constexpr, so g_system is set up by constant initialisation, before any code runs.
     // startTicks means nothing until StartTimer; it reads 0 before that.
-    constexpr CSystem() : mouseX(0), mouseY(0), quit(false), startTicks(0) {}
+    constexpr CSystem()
+        : mouseX(0), mouseY(0), quit(false), startTicks(0), windowChanged(false), repaintDue(false)
+    {}
 
     void Delay(Uint32 ms);
     bool QuitRequested() const { return quit; }
     // Takes at most one event off SDL's queue.
     void PollEvent();
+    // True once after window events, when a poll has then found the queue empty: whatever
+    // they did to the window (mapped, decorated, uncovered) has happened, and the window
+    // may need the picture again.
+    bool TakeRepaint();
     void StartTimer();
     float ElapsedMs();
 
@@ -20,6 +26,9 @@ public:
     Sint32 mouseY;
     bool quit;
     Uint64 startTicks;
+    // A window event has been taken since the last repaint was due.
+    bool windowChanged;
+    bool repaintDue;
 };
 
 extern CSystem g_system;

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -26,11 +27,55 @@ void Fidget(const XServer& server, XWindow window)
     }
 }
 
-void ExpectOnePresent(const Program& program)
+bool StartsWith(const std::string& text, const char* prefix)
 {
-    EXPECT_EQ(program.SdlCalls("SDL_UpdateTexture").size(), 1U);
-    EXPECT_EQ(program.SdlCalls("SDL_RenderCopy").size(), 1U);
-    EXPECT_EQ(program.SdlCalls("SDL_RenderPresent").size(), 1U);
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The program's polls and presents as letters: W a window event, E any other event, 0 the
+// first of a run of empty polls, and U, C, P an upload, a copy and a present.
+std::string Trace(const Program& program)
+{
+    std::string trace;
+    for (const std::string& call : program.SdlCalls("SDL_")) {
+        if (StartsWith(call, "SDL_PollEvent(")) {
+            const bool empty = call.size() >= 4 && call.compare(call.size() - 4, 4, " = 0") == 0;
+            const bool window = call.find("type 0x200") != std::string::npos;
+            trace += empty ? '0' : window ? 'W' : 'E';
+        } else if (StartsWith(call, "SDL_UpdateTexture(")) {
+            trace += 'U';
+        } else if (StartsWith(call, "SDL_RenderCopy(")) {
+            trace += 'C';
+        } else if (StartsWith(call, "SDL_RenderPresent(")) {
+            trace += 'P';
+        }
+    }
+    return trace;
+}
+
+// The picture is shown once before the wait, then again right at the first empty poll
+// after each burst of window events, and at no other time. Returns how many times.
+int ExpectPresentsOnlyAfterWindowEvents(const Program& program)
+{
+    const std::string trace = Trace(program);
+    std::string expected = "UCP";
+    bool stale = false;
+    for (const char poll : trace.substr(std::min<std::size_t>(3, trace.size()))) {
+        if (poll != 'W' && poll != 'E' && poll != '0') {
+            continue;
+        }
+        expected += poll;
+        stale = stale || poll == 'W';
+        if (poll == '0' && stale) {
+            expected += "UCP";
+            stale = false;
+        }
+    }
+    const auto differ = std::mismatch(trace.begin(), trace.end(), expected.begin(), expected.end());
+    const auto at = std::size_t(differ.first - trace.begin());
+    EXPECT_EQ(trace, expected) << "first difference at " << at << ": ..."
+                               << trace.substr(at < 20 ? 0 : at - 20, 40);
+    return int(std::count(trace.begin(), trace.end(), 'P'));
 }
 
 TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClosesIt)
@@ -50,10 +95,11 @@ TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClose
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
-    ExpectOnePresent(program);
+    // Once before the wait, and once after the burst of events that maps the window.
+    EXPECT_EQ(ExpectPresentsOnlyAfterWindowEvents(program), 2);
 }
 
-TEST(Window, InputAndCoveringChangeNothingAndDoNotEndIt)
+TEST(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
 {
     XServer server;
     Program program(&server);
@@ -61,9 +107,15 @@ TEST(Window, InputAndCoveringChangeNothingAndDoNotEndIt)
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "before-input"));
     Fidget(server, window);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-input"));
+    // The pointer leaves first, so that the cover brings no leave and enter events of its own.
+    server.MoveMouse(window, 700, 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int before = ExpectPresentsOnlyAfterWindowEvents(program);
+    // Xvfb keeps no copy of a covered window, so only a new present brings the picture back.
     server.CoverAndUncover(window);
+    EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "uncovered"));
+    EXPECT_EQ(ExpectPresentsOnlyAfterWindowEvents(program), before + 1);
     EXPECT_TRUE(program.Running());
-    ExpectOnePresent(program);
 
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
@@ -84,7 +136,7 @@ TEST(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(30.0), 0);
     EXPECT_EQ(program.Output(), "");
-    ExpectOnePresent(program);
+    ExpectPresentsOnlyAfterWindowEvents(program);
     std::cout << "events polled: " << program.SdlCalls("SDL_PollEvent").size() << "\n";
 }
 
@@ -110,7 +162,7 @@ TEST(Window, JunkArgumentsChangeNothing)
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
-    ExpectOnePresent(program);
+    ExpectPresentsOnlyAfterWindowEvents(program);
 }
 
 // What the program's own start does, in raw SDL calls: SDL's error text at the first failure
@@ -183,12 +235,13 @@ TEST(Startup, TheOffscreenDriverAskedForByNameRunsUntilSigterm)
     for (int tries = 0; tries < 400 && program.SdlCalls("SDL_RenderPresent").empty(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    ASSERT_EQ(program.SdlCalls("SDL_RenderPresent").size(), 1U);
+    ASSERT_FALSE(program.SdlCalls("SDL_RenderPresent").empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(program.Running());
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
+    ExpectPresentsOnlyAfterWindowEvents(program);
 }
 
 // Where the failure line cannot be written, the status still says what happened.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "display/CScreen.h"
 
@@ -58,9 +59,12 @@ Image FrameBuffer()
     SavePpm(expected, name + "-expected.ppm");
     const int x = static_cast<int>(first % actual.width);
     const int y = static_cast<int>(first / actual.width);
+    // One stream for the words: AssertionResult streams each piece on its own, so a
+    // std::hex there would not reach the numbers.
+    std::ostringstream words;
+    words << std::hex << "0x" << actual.words[first] << " instead of 0x" << expected.words[first];
     return ::testing::AssertionFailure()
            << name << ": " << differing << " pixels differ, the first at (" << x << ", " << y
-           << "): 0x" << std::hex << actual.words[first] << " instead of 0x"
-           << expected.words[first] << std::dec << "; saved " << name << "-actual.ppm and " << name
+           << "): " << words.str() << "; saved " << name << "-actual.ppm and " << name
            << "-expected.ppm";
 }

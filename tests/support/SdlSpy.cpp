@@ -12,6 +12,9 @@
 namespace spy {
 namespace {
 
+// Whether the last SDL_PollEvent found the queue empty.
+bool g_lastPollEmpty = false;
+
 std::vector<std::string>& Log()
 {
     static std::vector<std::string> log;
@@ -62,6 +65,7 @@ const std::vector<std::string>& Calls()
 void Reset()
 {
     Log().clear();
+    g_lastPollEmpty = false;
 }
 
 std::vector<std::string> CallsTo(const std::string& prefix)
@@ -157,7 +161,10 @@ int SDL_PollEvent(SDL_Event* event)
     if (result != 0) {
         Record(Format("SDL_PollEvent(%p) = %d, type 0x%x", static_cast<void*>(event), result,
                       event->type));
+    } else if (!spy::g_lastPollEmpty) {
+        Record(Format("SDL_PollEvent(%p) = 0", static_cast<void*>(event)));
     }
+    spy::g_lastPollEmpty = result == 0;
     return result;
 }
 

@@ -8,7 +8,8 @@
 // program it overrides SDL's exported symbols for that program; loaded with LD_PRELOAD
 // and SDL_SPY_LOG=<file> it appends its lines to that file instead.
 //
-// An empty SDL_PollEvent is not recorded: a busy wait loop makes millions of them.
+// Of a run of empty SDL_PollEvents only the first is recorded: a busy wait loop makes
+// millions of them.
 namespace spy {
 
 const std::vector<std::string>& Calls();

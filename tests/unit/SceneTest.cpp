@@ -106,10 +106,52 @@ TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
     g_screen.Close();
 }
 
+Uint32 PushQuit(Uint32 /*interval*/, void* /*unused*/)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    return 0;
+}
+
+// A window event, then an empty queue: the same picture is shown once more, and nothing
+// else happens until the quit event, which comes later from SDL's timer thread.
+TEST(Program, WaitForClosePresentsThePictureAgainOnceAfterWindowEventsWhenTheQueueRunsEmpty)
+{
+    g_system = CSystem();
+    ShowPicture();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    window.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&window);
+    ASSERT_NE(SDL_AddTimer(200, PushQuit, nullptr), 0) << SDL_GetError();
+    spy::Reset();
+    WaitForClose();
+
+    using ::testing::AllOf;
+    using ::testing::EndsWith;
+    using ::testing::StartsWith;
+    void* const renderer = g_screen.renderer;
+    void* const texture = g_screen.texture;
+    EXPECT_THAT(spy::Calls(),
+                ElementsAre(AllOf(StartsWith("SDL_PollEvent("), EndsWith(" = 1, type 0x200")),
+                            AllOf(StartsWith("SDL_PollEvent("), EndsWith(") = 0")),
+                            Format("SDL_UpdateTexture(%p, (nil), %p, 2560) = 0", texture,
+                                   static_cast<void*>(g_screen.pixels)),
+                            Format("SDL_RenderCopy(%p, %p, (nil), (nil)) = 0", renderer, texture),
+                            Format("SDL_RenderPresent(%p)", renderer),
+                            AllOf(StartsWith("SDL_PollEvent("), EndsWith(" = 1, type 0x100"))));
+    EXPECT_TRUE(SameImage(ReadRenderTarget(g_screen.renderer, 640, 480), ScenePicture(), "again",
+                          0xFFFFFF));
+    g_screen.Close();
+}
+
 // A storm of events ahead of the quit event: each pass takes one, the mouse ends where the
 // last motion put it, no pixel changes and nothing is presented again.
 TEST(Program, WaitForCloseTakesOneEventAPassUntilTheQuitEventBehindAStorm)
 {
+    g_system = CSystem();
     ShowPicture();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     const Uint32 types[] = {SDL_MOUSEMOTION,   SDL_KEYDOWN,    SDL_KEYUP,       SDL_MOUSEBUTTONDOWN,

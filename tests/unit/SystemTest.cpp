@@ -117,6 +117,48 @@ TEST_F(CSystemEvents, OtherEventsAreTakenOffTheQueueWithoutEffect)
     }
 }
 
+// A repaint is due once after a burst of window events, at the first poll that finds the
+// queue empty, and at no other time.
+TEST_F(CSystemEvents, ARepaintIsDueOnceAfterWindowEventsWhenTheQueueHasRunEmpty)
+{
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    window.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+
+    Push(window);
+    g_system.PollEvent();
+    EXPECT_FALSE(g_system.TakeRepaint()) << "the burst may not be over";
+    g_system.PollEvent();
+    EXPECT_TRUE(g_system.TakeRepaint());
+    EXPECT_FALSE(g_system.TakeRepaint()) << "taken twice";
+    g_system.PollEvent();
+    EXPECT_FALSE(g_system.TakeRepaint()) << "an empty queue alone";
+
+    // A burst of several window events with other events among them: one repaint, at its end.
+    Push(window);
+    Push(key);
+    window.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    Push(window);
+    PushMotion(1, 2);
+    for (int i = 0; i < 4; ++i) {
+        g_system.PollEvent();
+        EXPECT_FALSE(g_system.TakeRepaint()) << "event " << i;
+    }
+    g_system.PollEvent();
+    EXPECT_TRUE(g_system.TakeRepaint());
+
+    // Events that do not touch the window ask for nothing.
+    Push(key);
+    PushMotion(3, 4);
+    for (int i = 0; i < 3; ++i) {
+        g_system.PollEvent();
+        EXPECT_FALSE(g_system.TakeRepaint());
+    }
+    EXPECT_EQ(g_system.mouseX, 3);
+}
+
 unsigned long long SpiedValue(const std::string& call)
 {
     return std::stoull(call.substr(call.rfind(' ') + 1));
