@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -209,6 +210,11 @@ XServer::~XServer()
     }
 }
 
+XWindow XServer::Root() const
+{
+    return DefaultRootWindow(display);
+}
+
 std::vector<XWindow> XServer::ViewableWindows() const
 {
     Window root;
@@ -342,6 +348,72 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
+Weston::Weston(const XServer& server)
+{
+    char dir[] = "/tmp/quorvath-weston-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        Fail("mkdtemp");
+    }
+    runtimeDir = dir;
+    socket = "quorvath-" + std::to_string(getpid());
+    const std::string display = "DISPLAY=" + server.Name();
+    const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
+    const std::string socketArg = "--socket=" + socket;
+    const std::string logArg = "--log=" + runtimeDir + "/weston.log";
+    const std::string widthArg = "--width=" + std::to_string(kWidth);
+    const std::string heightArg = "--height=" + std::to_string(kHeight);
+    pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        setpgid(0, 0);
+        putenv(const_cast<char*>(display.c_str()));
+        putenv(const_cast<char*>(runtime.c_str()));
+        unsetenv("WAYLAND_DISPLAY");
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        // --idle-time=0: the screen never blanks while a test looks at it.
+        execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(),
+               widthArg.c_str(), heightArg.c_str(), "--idle-time=0", logArg.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The socket appears once weston listens; its panel and shell need a moment more.
+    const std::string path = runtimeDir + "/" + socket;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (access(path.c_str(), F_OK) != 0) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            Fail("weston ended before it listened");
+        }
+        if (Clock::now() > deadline) {
+            Fail("weston did not listen on " + path);
+        }
+        Pause(20);
+    }
+    Pause(1500);
+}
+
+Weston::~Weston()
+{
+    if (pid > 0) {
+        kill(-pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        // Whatever of the group outlived weston.
+        kill(-pid, SIGKILL);
+    }
+    for (const std::string& name : {std::string("weston.log"), socket, socket + ".lock"}) {
+        std::remove((runtimeDir + "/" + name).c_str());
+    }
+    rmdir(runtimeDir.c_str());
+}
+
+std::vector<std::string> Weston::ClientEnvironment() const
+{
+    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
+}
+
 Program::Program(const XServer* server, const Launch& launch)
 {
     char path[] = "/tmp/quorvath-spy-XXXXXX";
@@ -352,14 +424,20 @@ Program::Program(const XServer* server, const Launch& launch)
     close(log);
     spyLog = path;
 
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    auto setByLaunch = [&](const std::string& name) {
+        return std::any_of(launch.env.begin(), launch.env.end(),
+                           [&](const std::string& entry) { return nameOf(entry) == name; });
+    };
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         // The program finds its display, driver, spy and sanitizer options only where
         // this test says.
-        const std::string name = entry.substr(0, entry.find('='));
+        const std::string name = nameOf(entry);
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos) {
+            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos &&
+            !setByLaunch(name)) {
             environment.push_back(entry);
         }
     }

@@ -23,6 +23,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Name() const { return name; }
+    XWindow Root() const;
 
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
@@ -49,7 +50,30 @@ private:
     _XDisplay* display = nullptr;
 };
 
-// How to start the program: its arguments, extra NAME=VALUE environment entries, a
+// A Wayland compositor for the test alone: weston with its x11 backend, showing its one
+// output as a window of the given X server, with a socket in a private runtime folder.
+// Weston and the clients it starts (panel, keyboard) are stopped together by process group.
+class Weston {
+public:
+    explicit Weston(const XServer& server);
+    ~Weston();
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    // What a client needs to find this compositor, as NAME=VALUE entries.
+    std::vector<std::string> ClientEnvironment() const;
+
+    static constexpr int kWidth = 900;
+    static constexpr int kHeight = 700;
+
+private:
+    pid_t pid = -1;
+    std::string runtimeDir;
+    std::string socket;
+};
+
+// How to start the program: its arguments, NAME=VALUE environment entries that add to or
+// replace the test's own, a
 // command (by its full path) that runs it, such as valgrind, and what its stdout is.
 struct Launch {
     enum class Stdout { Captured, Closed, Full };

@@ -6,19 +6,44 @@
 
 #include "display/CScreen.h"
 
-namespace {
+Image Image::Crop(int x, int y, int w, int h) const
+{
+    Image part(w, h, 0);
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(&part.At(0, row), Row(x, y + row), std::size_t(w) * 4);
+    }
+    return part;
+}
 
-void SavePpm(const Image& image, const std::string& path)
+bool Image::Find(const Image& part, int* x, int* y) const
+{
+    const auto rowBytes = std::size_t(part.width) * 4;
+    for (int top = 0; top + part.height <= height; ++top) {
+        for (int left = 0; left + part.width <= width; ++left) {
+            int row = 0;
+            while (row < part.height &&
+                   std::memcmp(Row(left, top + row), part.Row(0, row), rowBytes) == 0) {
+                ++row;
+            }
+            if (row == part.height) {
+                *x = left;
+                *y = top;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Image::SavePpm(const std::string& path) const
 {
     std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << image.width << ' ' << image.height << "\n255\n";
-    for (std::uint32_t word : image.words) {
+    file << "P6\n" << width << ' ' << height << "\n255\n";
+    for (std::uint32_t word : words) {
         const char rgb[3] = {char(word >> 16), char(word >> 8), char(word)};
         file.write(rgb, 3);
     }
 }
-
-} // namespace
 
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height)
 {
@@ -55,8 +80,8 @@ Image FrameBuffer()
     if (differing == 0) {
         return ::testing::AssertionSuccess();
     }
-    SavePpm(actual, name + "-actual.ppm");
-    SavePpm(expected, name + "-expected.ppm");
+    actual.SavePpm(name + "-actual.ppm");
+    expected.SavePpm(name + "-expected.ppm");
     const int x = static_cast<int>(first % actual.width);
     const int y = static_cast<int>(first / actual.width);
     // One stream for the words: AssertionResult streams each piece on its own, so a

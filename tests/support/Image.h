@@ -18,6 +18,14 @@ struct Image {
     {}
     std::uint32_t& At(int x, int y) { return words[std::size_t(y) * width + x]; }
     std::uint32_t At(int x, int y) const { return words[std::size_t(y) * width + x]; }
+    // The words of row y from column x on.
+    const std::uint32_t* Row(int x, int y) const { return &words[std::size_t(y) * width + x]; }
+
+    Image Crop(int x, int y, int w, int h) const;
+    // Where part stands, word for word, in this picture: the top-left corner of the first
+    // place, in rows from the top, or false if it is nowhere.
+    bool Find(const Image& part, int* x, int* y) const;
+    void SavePpm(const std::string& path) const;
 };
 
 // What the renderer's target holds now, read back through SDL.

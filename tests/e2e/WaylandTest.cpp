@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <set>
+#include <thread>
+
+#include "Desktop.h"
+#include "ScenePicture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The program on native Wayland: weston nested in a private Xvfb, and the program started
+// with no DISPLAY, so that SDL can take only its wayland driver.
+class Wayland : public ::testing::Test {
+protected:
+    Wayland() : weston(server)
+    {
+        // Weston draws its pointer into its output: park it on the panel, out of the
+        // picture's way. Leaving weston's window and coming back makes weston take note.
+        server.MoveMouse(server.Root(), Weston::kWidth + 50, Weston::kHeight + 30);
+        server.MoveMouse(server.Root(), Weston::kWidth - 20, 15);
+    }
+
+    Launch OnWeston() const
+    {
+        Launch launch;
+        launch.env = weston.ClientEnvironment();
+        return launch;
+    }
+
+    // Looks for the picture in weston's output until it is there; sets its top-left corner.
+    bool WaitForPicture(Program& program, double seconds, int* x, int* y)
+    {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        const Image picture = ScenePicture();
+        while (program.Running()) {
+            screen = server.Capture(server.Root());
+            if (screen.Find(picture, x, y)) {
+                return true;
+            }
+            if (Clock::now() > deadline) {
+                screen.SavePpm("wayland-screen.ppm");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    XServer server;
+    Weston weston;
+    Image screen;
+};
+
+TEST_F(Wayland, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgram)
+{
+    const auto start = Clock::now();
+    Program program(nullptr, OnWeston());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    std::cout << "start to picture: " << SecondsSince(start) << " s, at (" << x << ", " << y
+              << ")\n";
+    // Only weston's own window on the X server: the program did not take SDL's x11 driver.
+    EXPECT_EQ(server.ViewableWindows().size(), 1U);
+
+    // The title bar, drawn by libdecor above the picture: neither missing nor blank.
+    ASSERT_GE(y, 24);
+    const Image titleBar = screen.Crop(x, y - 24, 640, 24);
+    const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
+    EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
+    const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
+    EXPECT_LT(black, 640 * 24 / 2) << "a black title bar";
+
+    // Its close button sits at the right end of the bar.
+    server.MoveMouse(server.Root(), x + 640 - 12, y - 12);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto click = Clock::now();
+    server.Click(1);
+    EXPECT_EQ(program.WaitForExit(2.0), 0);
+    std::cout << "close to exit: " << SecondsSince(click) << " s\n";
+    EXPECT_EQ(program.Output(), "");
+}
+
+TEST_F(Wayland, SigtermEndsItWithStatusZero)
+{
+    Program program(nullptr, OnWeston());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(1.0), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+} // namespace
