@@ -424,20 +424,14 @@ Program::Program(const XServer* server, const Launch& launch)
     close(log);
     spyLog = path;
 
-    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-    auto setByLaunch = [&](const std::string& name) {
-        return std::any_of(launch.env.begin(), launch.env.end(),
-                           [&](const std::string& entry) { return nameOf(entry) == name; });
-    };
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         // The program finds its display, driver, spy and sanitizer options only where
         // this test says.
-        const std::string name = nameOf(entry);
+        const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos &&
-            !setByLaunch(name)) {
+            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos) {
             environment.push_back(entry);
         }
     }
@@ -449,7 +443,16 @@ Program::Program(const XServer* server, const Launch& launch)
     for (const std::string& entry : SanitizerEnvironment()) {
         environment.push_back(entry);
     }
-    environment.insert(environment.end(), launch.env.begin(), launch.env.end());
+    for (const std::string& entry : launch.env) {
+        // getenv takes the first of two entries of one name, so the test's must replace.
+        const std::string prefix = entry.substr(0, entry.find('=') + 1);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [&](const std::string& e) {
+                                             return e.compare(0, prefix.size(), prefix) == 0;
+                                         }),
+                          environment.end());
+        environment.push_back(entry);
+    }
 
     std::vector<std::string> command = launch.wrapper;
     command.emplace_back(QUORVATH_EXECUTABLE);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Desktop.h"
+#include "SanitizerOptions.h"
 #include "ScenePicture.h"
 
 namespace {
@@ -34,6 +35,9 @@ protected:
     {
         Launch launch;
         launch.env = weston.ClientEnvironment();
+        for (const std::string& entry : SanitizerEnvironment(true)) {
+            launch.env.push_back(entry);
+        }
         return launch;
     }
 

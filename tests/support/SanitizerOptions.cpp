@@ -15,6 +15,8 @@ namespace {
 // The SDL spy is preloaded ahead of the sanitizer runtime in the programs under test.
 constexpr const char* kAsan = "verify_asan_link_order=0:detect_leaks=1";
 constexpr const char* kLsan = "suppressions=" QUORVATH_LSAN_SUPPRESSIONS ":print_suppressions=0";
+constexpr const char* kLsanWayland =
+    "suppressions=" QUORVATH_LSAN_WAYLAND_SUPPRESSIONS ":print_suppressions=0";
 constexpr const char* kUbsan = "print_stacktrace=1:halt_on_error=1";
 
 } // namespace
@@ -35,15 +37,16 @@ extern "C" const char* __ubsan_default_options()
     return kUbsan;
 }
 
-std::vector<std::string> SanitizerEnvironment()
+std::vector<std::string> SanitizerEnvironment(bool onWayland)
 {
-    return {std::string("ASAN_OPTIONS=") + kAsan, std::string("LSAN_OPTIONS=") + kLsan,
+    return {std::string("ASAN_OPTIONS=") + kAsan,
+            std::string("LSAN_OPTIONS=") + (onWayland ? kLsanWayland : kLsan),
             std::string("UBSAN_OPTIONS=") + kUbsan};
 }
 
 #else
 
-std::vector<std::string> SanitizerEnvironment()
+std::vector<std::string> SanitizerEnvironment(bool /*onWayland*/)
 {
     return {};
 }

@@ -5,4 +5,5 @@
 
 // Under the sanitizers: the options the test programs run with, as NAME=VALUE entries to
 // hand to the programs they start. Empty in a build without sanitizers.
-std::vector<std::string> SanitizerEnvironment();
+// On Wayland the leak checker also passes over what SDL's wayland driver and libdecor leave.
+std::vector<std::string> SanitizerEnvironment(bool onWayland = false);
