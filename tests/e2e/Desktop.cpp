@@ -373,9 +373,8 @@ Weston::Weston(const XServer& server)
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
-        execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(),
-               widthArg.c_str(), heightArg.c_str(), "--idle-time=0", logArg.c_str(),
-               static_cast<char*>(nullptr));
+        execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
+               heightArg.c_str(), "--idle-time=0", logArg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // The socket appears once weston listens; its panel and shell need a moment more.
