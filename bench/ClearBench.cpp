@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Report.h"
 #include "Workloads.h"
@@ -53,7 +54,8 @@ void BM_TextbookClear(benchmark::State& state)
         [&] { return NotBlack(pixels, kWidth * 4); });
 }
 
-// The floor: std::fill of 307,200 words.
+// The floors: std::fill of 307,200 words, and the widest aligned stores over them; the
+// report takes the faster.
 void BM_FloorClear(benchmark::State& state)
 {
     std::vector<std::uint32_t> words(kPixels, 0);
@@ -62,9 +64,22 @@ void BM_FloorClear(benchmark::State& state)
         [&] { return NotBlack(words.data(), kWidth * 4); });
 }
 
+void BM_FloorClearWide(benchmark::State& state)
+{
+    // Aligned for the widest stores there are, 64 bytes.
+    std::vector<std::uint32_t> storage(kPixels + 16, 0);
+    void* start = storage.data();
+    std::size_t space = storage.size() * 4;
+    auto* words = static_cast<std::uint32_t*>(std::align(64, kPixels * 4, start, space));
+    Measure(
+        state, kPixels, [&] { FloorFill(words, kPixels, kBlack); },
+        [&] { return NotBlack(words, kWidth * 4); });
+}
+
 BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");
 BENCHMARK(BM_SdlFillRect)->Name("Clear/frame/SDL_soft");
 BENCHMARK(BM_TextbookClear)->Name("Clear/frame/textbook");
-BENCHMARK(BM_FloorClear)->Name("Clear/frame/floor");
+BENCHMARK(BM_FloorClear)->Name("Clear/frame/floor_fill");
+BENCHMARK(BM_FloorClearWide)->Name("Clear/frame/floor_wide");
 
 } // namespace

@@ -112,18 +112,46 @@ void BM_Textbook(benchmark::State& state, const Workload* workload)
             [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
 }
 
-// The floor: every pixel's offset worked out before timing; only the stores are timed.
-void BM_Floor(benchmark::State& state, const Workload* workload)
+// The floors: every pixel's offset worked out before timing, and only the stores timed, in
+// three forms; the report takes the fastest. Stores at loaded offsets:
+void BM_FloorOffsets(benchmark::State& state, const Workload* workload)
 {
     Frame frame;
     CColor* pixels = frame.pixels.data();
     auto draw = [&] {
-        for (const auto& offsets : workload->offsets) {
-            for (std::uint32_t offset : offsets) {
-                pixels[offset] = kInk;
-            }
+        for (std::uint32_t offset : workload->offsets) {
+            pixels[offset] = kInk;
         }
     };
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
+}
+
+// Stores stepped by loaded deltas, so no store waits on a loaded address:
+void BM_FloorSteps(benchmark::State& state, const Workload* workload)
+{
+    Frame frame;
+    CColor* pixels = frame.pixels.data();
+    auto draw = [&] {
+        std::ptrdiff_t at = workload->offsets.front();
+        pixels[at] = kInk;
+        for (std::int32_t step : workload->steps) {
+            at += step;
+            pixels[at] = kInk;
+        }
+    };
+    Measure(state, workload->pixels, draw,
+            [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
+}
+
+// One fill per span, with the widest stores the processor has:
+void BM_FloorSpans(benchmark::State& state, const Workload* workload)
+{
+    Frame frame;
+    auto* words = reinterpret_cast<std::uint32_t*>(frame.pixels.data());
+    std::uint32_t ink;
+    std::memcpy(&ink, &kInk, sizeof ink);
+    auto draw = [&] { FloorFillSpans(words, workload->spans, ink); };
     Measure(state, workload->pixels, draw,
             [&] { return Differences(*workload, frame.pixels.data(), kWidth * 4); });
 }
@@ -133,7 +161,12 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Line/" + w.name + "/DrawLine").c_str(), BM_DrawLine, &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/SDL_soft").c_str(), BM_SdlSoftware, &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/textbook").c_str(), BM_Textbook, &w);
-        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor").c_str(), BM_Floor, &w);
+        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_offsets").c_str(),
+                                     BM_FloorOffsets, &w);
+        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_steps").c_str(), BM_FloorSteps,
+                                     &w);
+        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_spans").c_str(), BM_FloorSpans,
+                                     &w);
     }
     return true;
 }();

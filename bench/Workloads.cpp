@@ -9,9 +9,25 @@
 
 namespace {
 
+// The runs of pixels that lie side by side in one row, in the order the segment draws them.
+void AddSpans(const std::vector<std::uint32_t>& offsets, std::vector<Span>& spans)
+{
+    for (std::size_t i = 0; i < offsets.size();) {
+        std::size_t end = i + 1;
+        const std::int64_t step = end < offsets.size() ? std::int64_t{offsets[end]} - offsets[i] : 0;
+        if (step == 1 || step == -1) {
+            while (end < offsets.size() && std::int64_t{offsets[end]} - offsets[end - 1] == step) {
+                ++end;
+            }
+        }
+        spans.push_back({step < 0 ? offsets[end - 1] : offsets[i], std::uint32_t(end - i)});
+        i = end;
+    }
+}
+
 Workload Make(const std::string& name, int count, unsigned seed, Segment (*pick)(std::mt19937&))
 {
-    Workload workload{name, {}, {}, 0};
+    Workload workload{name, {}, {}, {}, {}, 0};
     std::mt19937 random(seed);
     for (int i = 0; i < count; ++i) {
         const Segment s = pick(random);
@@ -19,9 +35,14 @@ Workload Make(const std::string& name, int count, unsigned seed, Segment (*pick)
         CLineStepper(s.x0, s.y0, s.x1, s.y1).Walk([&](int x, int y) {
             offsets.push_back(std::uint32_t(x + y * kWidth));
         });
-        workload.pixels += static_cast<long long>(offsets.size());
+        AddSpans(offsets, workload.spans);
         workload.segments.push_back(s);
-        workload.offsets.push_back(std::move(offsets));
+        workload.offsets.insert(workload.offsets.end(), offsets.begin(), offsets.end());
+    }
+    workload.pixels = static_cast<long long>(workload.offsets.size());
+    for (std::size_t i = 1; i < workload.offsets.size(); ++i) {
+        workload.steps.push_back(std::int32_t(workload.offsets[i]) -
+                                 std::int32_t(workload.offsets[i - 1]));
     }
     return workload;
 }
@@ -131,10 +152,8 @@ long long Differences(const Workload& workload, const void* pixels, int pitchByt
     std::vector<std::uint32_t> expected(std::size_t(kWidth) * kHeight, 0);
     std::uint32_t ink;
     std::memcpy(&ink, &kInk, sizeof ink);
-    for (const auto& offsets : workload.offsets) {
-        for (std::uint32_t offset : offsets) {
-            expected[offset] = ink;
-        }
+    for (std::uint32_t offset : workload.offsets) {
+        expected[offset] = ink;
     }
     return Differences(pixels, pitchBytes, [&](std::uint32_t offset) { return expected[offset]; });
 }

@@ -14,12 +14,22 @@ struct Segment {
     int x0, y0, x1, y1;
 };
 
+// Pixels side by side in one row: offset is the leftmost.
+struct Span {
+    std::uint32_t offset;
+    std::uint32_t length;
+};
+
 // A fixed-seed batch of segments inside the 640x480 frame, all drawn in one colour.
 struct Workload {
     std::string name;
     std::vector<Segment> segments;
-    // Each segment's pixels as frame offsets, start to end: what the floor stores.
-    std::vector<std::vector<std::uint32_t>> offsets;
+    // Every pixel of the batch as a frame offset, segment after segment, each from start to
+    // end; the same pixels as the first offset and the steps from one to the next; and as
+    // the spans of each segment. The floors store these.
+    std::vector<std::uint32_t> offsets;
+    std::vector<std::int32_t> steps;
+    std::vector<Span> spans;
     long long pixels = 0;
 };
 
@@ -40,6 +50,11 @@ long long Differences(const void* pixels, int pitchBytes, Wanted wanted);
 long long Differences(const Workload& workload, const void* pixels, int pitchBytes);
 
 constexpr CColor kInk(0x12, 0x34, 0x56, 0xFF);
+
+// The floors' fills, written for speed alone with the widest stores the processor has:
+// each span of words, and count words from first on.
+void FloorFillSpans(std::uint32_t* words, const std::vector<Span>& spans, std::uint32_t word);
+void FloorFill(std::uint32_t* first, std::size_t count, std::uint32_t word);
 
 template <class Wanted>
 long long Differences(const void* pixels, int pitchBytes, Wanted wanted)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/PixelWords.h"
 #include "sdl/CSDL.h"
 
 CScreen g_screen;

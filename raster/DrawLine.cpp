@@ -1,96 +1,151 @@
 #include "raster/DrawLine.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "display/CScreen.h"
+#include "display/PixelWords.h"
 #include "raster/CLineStepper.h"
 
 namespace {
 
-// Below this many pixels on both axes a segment is short (the kind a wireframe or a plot
-// draws): picking a loop and mispredicting its branches would cost more than its stores.
-constexpr std::ptrdiff_t kShort = 16;
+// Segments shorter than this on both axes are tiny (the kind a wireframe or a plot draws):
+// picking a loop and leaving it would cost more than their stores.
+constexpr int kTiny = 8;
+constexpr int kDeltas = 2 * kTiny - 1;
+// Up to this width every tiny offset, (kTiny - 1)·width + kTiny - 1 at most, fits 32 bits.
+constexpr int kTinyWidest = std::numeric_limits<std::int32_t>::max() / kTiny;
 
-// How a segment steps through the buffer: the offset moves by majorStep for every pixel
-// and by minorStep as well whenever the error term reaches 0.
-struct Steps {
-    std::ptrdiff_t major;
-    std::ptrdiff_t twoMajor;
-    std::ptrdiff_t twoMinor;
-    std::ptrdiff_t majorStep;
-    std::ptrdiff_t minorStep;
+// For every tiny delta, the offsets from the start pixel of kTiny stores: the segment's own
+// pixels from start to end, then the end pixel again. A tiny segment is then kTiny stores
+// at loaded offsets, with no loop to leave early and no error term to wait on. The
+// offsets hold for one frame width, and are worked out again when the width changes.
+struct TinyOffsets {
+    int width = 0;
+    std::int32_t offsets[kDeltas][kDeltas][kTiny];
 };
 
-Steps StepsOf(std::ptrdiff_t adx, std::ptrdiff_t ady, std::ptrdiff_t stepX, std::ptrdiff_t stepY)
+TinyOffsets g_tiny;
+
+[[gnu::noinline]] void WorkOutTinyOffsets(int width)
 {
-    // Exact diagonals are x-major.
-    const bool xMajor = adx >= ady;
-    const std::ptrdiff_t major = xMajor ? adx : ady;
-    const std::ptrdiff_t minor = xMajor ? ady : adx;
-    return {major, 2 * major, 2 * minor, xMajor ? stepX : stepY, xMajor ? stepY : stepX};
+    for (int dy = 1 - kTiny; dy < kTiny; ++dy) {
+        for (int dx = 1 - kTiny; dx < kTiny; ++dx) {
+            std::int32_t* const offsets = g_tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
+            int n = 0;
+            CLineStepper(0, 0, dx, dy).Walk([&](int x, int y) { offsets[n++] = x + y * width; });
+            for (int i = n; i < kTiny; ++i) {
+                offsets[i] = n == 0 ? 0 : offsets[n - 1];
+            }
+        }
+    }
+    g_tiny.width = width;
 }
 
-// The loops count pixels rather than compare offsets, so that their exit does not wait
-// on the error term.
-
-// One loop for every direction, and masks instead of a branch on the error term.
-void DrawShort(CColor* pixels, std::ptrdiff_t at, const Steps& s, CColor color)
+// The tiny offsets for this width, or null where they would not fit.
+const TinyOffsets* TinyOffsetsFor(int width)
 {
-    std::ptrdiff_t err = -s.major;
-    for (std::ptrdiff_t n = s.major; n >= 0; --n, at += s.majorStep) {
-        pixels[at] = color;
-        err += s.twoMinor;
-        const std::ptrdiff_t step = -static_cast<std::ptrdiff_t>(err >= 0); // all ones, or 0
-        at += s.minorStep & step;
-        err -= s.twoMajor & step;
+    if (g_tiny.width != width) {
+        if (width > kTinyWidest) {
+            return nullptr;
+        }
+        WorkOutTinyOffsets(width);
+    }
+    return &g_tiny;
+}
+
+void DrawTiny(CColor* pixels, std::ptrdiff_t at, const TinyOffsets& tiny, int dx, int dy,
+              CColor color)
+{
+    const std::int32_t* const offsets = tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
+    for (int i = 0; i < kTiny; ++i) {
+        pixels[at + offsets[i]] = color;
     }
 }
 
-// A plain branch: on long segments it is predicted well enough to beat masks.
-void DrawSloped(CColor* pixels, std::ptrdiff_t at, const Steps& s, CColor color)
+// count pixels from offset at on, stepping by step: one word store a pixel, unrolled by
+// nothing, which measures fastest for rows far apart.
+void DrawStraight(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t count, std::ptrdiff_t step,
+                  CColor color)
 {
-    std::ptrdiff_t err = -s.major;
-    for (std::ptrdiff_t n = s.major;; at += s.majorStep) {
+    const std::uint32_t word = WordOf(color);
+    for (std::uint32_t* p = WordsOf(pixels) + at; count > 0; --count, p += step) {
+        *p = word;
+    }
+}
+
+// An x-major segment flatter than one in two lies in runs of two or more pixels a row,
+// and each run is one fill, inline. Every whole run has q or q + 1 pixels, so one test of
+// the error term a run tells which; only the first and the last run are cut short.
+void DrawSpans(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdiff_t ady,
+               std::ptrdiff_t stepX, std::ptrdiff_t stepY, CColor color)
+{
+    const std::ptrdiff_t twoMajor = 2 * adx;
+    const std::ptrdiff_t twoMinor = 2 * ady;
+    const std::ptrdiff_t q = adx / ady;
+    // The first run ends where -adx + run·twoMinor first reaches 0.
+    std::ptrdiff_t run = q % 2 == 1 ? (q + 1) / 2 : q / 2 + (adx % ady != 0 ? 1 : 0);
+    std::ptrdiff_t err = -adx + run * twoMinor - twoMajor;
+    // A leftward run is filled from its left end.
+    const std::ptrdiff_t back = stepX < 0 ? 1 : 0;
+    const std::uint32_t word = WordOf(color);
+    std::uint32_t* const words = WordsOf(pixels);
+    for (std::ptrdiff_t left = adx + 1;;) {
+        if (run >= left) {
+            FillWords(words + at - back * (left - 1), static_cast<std::size_t>(left), word);
+            return;
+        }
+        FillWords(words + at - back * (run - 1), static_cast<std::size_t>(run), word);
+        at += run * stepX + stepY;
+        left -= run;
+        run = q;
+        err += q * twoMinor;
+        if (err < 0) {
+            ++run;
+            err += twoMinor;
+        }
+        err -= twoMajor;
+    }
+}
+
+// A plain branch on the error term: on long segments it is predicted well enough to beat
+// masks.
+void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::ptrdiff_t minor,
+                std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, CColor color)
+{
+    const std::ptrdiff_t twoMajor = 2 * major;
+    const std::ptrdiff_t twoMinor = 2 * minor;
+    std::ptrdiff_t err = -major;
+    // The loop counts pixels rather than compare offsets, so its exit does not wait on the
+    // error term.
+    for (std::ptrdiff_t n = major;; at += majorStep) {
         pixels[at] = color;
         if (--n < 0) {
             return;
         }
-        err += s.twoMinor;
+        err += twoMinor;
         if (err >= 0) {
-            at += s.minorStep;
-            err -= s.twoMajor;
+            at += minorStep;
+            err -= twoMajor;
         }
     }
 }
 
-// count pixels from offset at on, stepping by step.
-void DrawStraight(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t count, std::ptrdiff_t step,
-                  CColor color)
-{
-    for (; count > 0; --count, at += step) {
-        pixels[at] = color;
-    }
-}
-
-// A segment whose end points are both inside the frame lies inside it all along, so
-// nothing here checks a bound. Each case has its own loop, with no test of the case inside
-// it, and steps an offset into the buffer by ±1 and ±width instead of working out
-// x + y·width for every pixel. The pixels are CLineStepper's, stored from start to end.
-void DrawInside(int x0, int y0, int x1, int y1, CColor color)
+// The ladder for segments longer than tiny. Each case has its own loop, with no test of the
+// case inside it, and steps an offset into the buffer by ±1 and ±width instead of working
+// out x + y·width for every pixel. Out of line, like DrawClipped, so that a tiny segment
+// pays for none of its registers.
+[[gnu::noinline]] void DrawLonger(std::ptrdiff_t at, int dx, int dy, CColor color)
 {
     CColor* const pixels = g_screen.pixels;
     const std::ptrdiff_t width = g_screen.width;
-    const int dx = x1 - x0;
-    const int dy = y1 - y0;
-    const std::ptrdiff_t adx = dx < 0 ? -dx : dx;
-    const std::ptrdiff_t ady = dy < 0 ? -dy : dy;
+    const int adx = dx < 0 ? -dx : dx;
+    const int ady = dy < 0 ? -dy : dy;
     const std::ptrdiff_t stepX = dx < 0 ? -1 : 1;
     const std::ptrdiff_t stepY = dy < 0 ? -width : width;
-    const std::ptrdiff_t at = g_screen.Index(x0, y0);
 
-    if (adx < kShort && ady < kShort) {
-        DrawShort(pixels, at, StepsOf(adx, ady, stepX, stepY), color);
-    } else if (dy == 0) {
+    if (dy == 0) {
         // One run: a fill of whole words beats a store per pixel.
         FillPixels(pixels + (dx < 0 ? at + dx : at), static_cast<std::size_t>(adx) + 1, color);
     } else if (dx == 0) {
@@ -98,9 +153,39 @@ void DrawInside(int x0, int y0, int x1, int y1, CColor color)
     } else if (adx == ady) {
         // Both axes step every time, so there is no error term.
         DrawStraight(pixels, at, adx + 1, stepX + stepY, color);
+    } else if (2 * ady < adx) {
+        DrawSpans(pixels, at, adx, ady, stepX, stepY, color);
+    } else if (adx > ady) {
+        DrawSloped(pixels, at, adx, ady, stepX, stepY, color);
     } else {
-        DrawSloped(pixels, at, StepsOf(adx, ady, stepX, stepY), color);
+        DrawSloped(pixels, at, ady, adx, stepY, stepX, color);
     }
+}
+
+// A segment whose end points are both inside the frame lies inside it all along, so
+// nothing here checks a bound. The pixels are CLineStepper's.
+void DrawInside(int x0, int y0, int x1, int y1, CColor color)
+{
+    const int dx = x1 - x0;
+    const int dy = y1 - y0;
+    const std::ptrdiff_t at = g_screen.Index(x0, y0);
+    if (dx > -kTiny && dx < kTiny && dy > -kTiny && dy < kTiny) {
+        if (const TinyOffsets* tiny = TinyOffsetsFor(g_screen.width)) {
+            DrawTiny(g_screen.pixels, at, *tiny, dx, dy, color);
+            return;
+        }
+    }
+    DrawLonger(at, dx, dy, color);
+}
+
+// The segment leaves the frame: walk only the stretch whose major coordinate is inside,
+// and let SetPixel drop what leaves it on the minor axis. Out of line, so that the
+// stepper's registers and stack do not weigh on every call of the fast paths.
+[[gnu::noinline]] void DrawClipped(int x0, int y0, int x1, int y1, CColor color)
+{
+    CLineStepper line(x0, y0, x1, y1);
+    line.ClipMajorAxis(g_screen.width, g_screen.height);
+    line.Walk([color](int x, int y) { g_screen.SetPixel(x, y, color); });
 }
 
 } // namespace
@@ -113,9 +198,5 @@ void DrawLine(int x0, int y0, int x1, int y1, CColor color)
         }
         return;
     }
-    // The segment leaves the frame: walk only the stretch whose major coordinate is
-    // inside, and let SetPixel drop what leaves it on the minor axis.
-    CLineStepper line(x0, y0, x1, y1);
-    line.ClipMajorAxis(g_screen.width, g_screen.height);
-    line.Walk([color](int x, int y) { g_screen.SetPixel(x, y, color); });
+    DrawClipped(x0, y0, x1, y1, color);
 }

@@ -25,20 +25,27 @@ def medians(path):
         group, workload, contender = b["run_name"].split("/")
         figures.setdefault((group, workload), {})[contender] = (b["per_px"] * 1e9,
                                                                  int(b["wrong_px"]))
-    ordered = sorted(figures.items(), key=lambda item: WORKLOADS.index(item[0][1]))
-    return run["context"], [(group, workload, {c: v[0] for c, v in f.items()},
-                             {c: v[1] for c, v in f.items()}) for (group, workload), f in ordered]
+    rows = []
+    for (group, workload), f in sorted(figures.items(),
+                                       key=lambda item: WORKLOADS.index(item[0][1])):
+        times = {c: v[0] for c, v in f.items()}
+        wrong = {c: v[1] for c, v in f.items()}
+        # The floor is the fastest of the store-only loops.
+        fastest = min((c for c in times if c.startswith("floor_")), key=times.get)
+        times["floor"] = times[fastest]
+        rows.append((group, workload, times, wrong, fastest[len("floor_"):]))
+    return run["context"], rows
 
 
 def table(figures):
-    lines = ["| workload | ours ns/px | SDL soft ns/px | textbook ns/px | floor ns/px "
+    lines = ["| workload | ours ns/px | SDL soft ns/px | textbook ns/px | floor ns/px (kind) "
              "| ours / SDL | ours / floor | wrong px: ours, SDL, textbook |",
              "|---|---|---|---|---|---|---|---|"]
-    for group, workload, f, wrong in figures:
+    for group, workload, f, wrong, floor_kind in figures:
         ours = "DrawLine" if group == "Line" else "Clear"
         name = workload if group == "Line" else "Clear"
         lines.append(f"| {name} | {f[ours]:.3f} | {f['SDL_soft']:.3f} | {f['textbook']:.3f} "
-                     f"| {f['floor']:.3f} | {f[ours] / f['SDL_soft']:.2f} "
+                     f"| {f['floor']:.3f} ({floor_kind}) | {f[ours] / f['SDL_soft']:.2f} "
                      f"| {f[ours] / f['floor']:.2f} "
                      f"| {wrong[ours]}, {wrong['SDL_soft']}, {wrong['textbook']} |")
     return "\n".join(lines)
@@ -46,7 +53,7 @@ def table(figures):
 
 def chart(figures, out):
     with tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False) as data:
-        for group, workload, f, _ in figures:
+        for group, workload, f, _, _ in figures:
             name = workload.replace("_", "-") if group == "Line" else "Clear"
             ours = f["DrawLine" if group == "Line" else "Clear"]
             data.write(f"{name} {ours} {f['SDL_soft']} {f['textbook']} {f['floor']}\n")
@@ -63,7 +70,7 @@ set style fill solid 0.9 border -1
 set key top left
 set grid ytics
 set xtics nomirror
-plot "{data.name}" using 2:xtic(1) title "DrawLine / Clear", "" using 3 title "SDL software renderer", "" using 4 title "textbook", "" using 5 title "floor (stores only)"
+plot "{data.name}" using 2:xtic(1) title "DrawLine / Clear", "" using 3 title "SDL software renderer", "" using 4 title "textbook", "" using 5 title "floor (fastest of the store-only loops)"
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 

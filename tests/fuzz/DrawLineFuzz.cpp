@@ -12,19 +12,13 @@
 
 #include "LineModel.h"
 #include "display/CScreen.h"
+#include "display/PixelWords.h"
 #include "raster/DrawLine.h"
 
 namespace {
 
 constexpr std::size_t kGuard = 64;
 constexpr std::uint32_t kGuardWord = 0xDEADBEEF;
-
-std::uint32_t WordOf(CColor color)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &color, sizeof word);
-    return word;
-}
 
 CColor ColorOf(std::uint32_t word)
 {

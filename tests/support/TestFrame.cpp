@@ -18,13 +18,6 @@ const CColor kGuardColor = ColorOf(0xDEADBEEF);
 
 } // namespace
 
-std::uint32_t WordOf(CColor color)
-{
-    std::uint32_t word;
-    std::memcpy(&word, &color, sizeof word);
-    return word;
-}
-
 TestFrame::TestFrame(int w, int h, std::uint32_t fill)
     : width(w), height(h), words(std::size_t(w) * h + 2 * kGuard, kGuardColor),
       savedPixels(g_screen.pixels), savedWidth(g_screen.width), savedHeight(g_screen.height)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Image.h"
-#include "display/CColor.h"
+#include "display/PixelWords.h"
 
 // Points g_screen at a frame buffer that the test owns, with guard words on both sides
 // that nothing may touch, and puts g_screen back as it was afterwards. No SDL is needed:
@@ -33,4 +33,3 @@ private:
     int savedHeight;
 };
 
-std::uint32_t WordOf(CColor color);

@@ -157,6 +157,26 @@ TEST(DrawLine, EveryPairOfEndPointsAroundACornerMatchesTheModel)
     EXPECT_EQ(checker.segments, 4 * 144 * 144);
 }
 
+// Every ordered pair of end points in small frames of several widths, one after another:
+// runs that start or end at the frame's edges, runs of one at either end, and tiny
+// segments, whose offsets depend on the width they are drawn at.
+TEST(DrawLine, EveryPairOfEndPointsInSmallFramesOfManyWidthsMatchesTheModel)
+{
+    const Point sizes[] = {{9, 9}, {1, 1}, {61, 7}, {2, 17}, {200, 3}, {9, 9}, {1, 40}};
+    for (const Point size : sizes) {
+        LineChecker checker(size.x, size.y);
+        const int points = size.x * size.y;
+        for (int a = 0; a < points; ++a) {
+            for (int b = 0; b < points; ++b) {
+                ASSERT_TRUE(checker.Draws(a % size.x, a / size.x, b % size.x, b / size.x, true))
+                    << "in a frame of " << size.x << " x " << size.y;
+            }
+            ASSERT_TRUE(checker.NoStrays("in a frame of " + std::to_string(size.x) + " x " +
+                                         std::to_string(size.y)));
+        }
+    }
+}
+
 TEST(DrawLine, LongRandomSegmentsAcrossTheFrameMatchTheModel)
 {
     LineChecker checker(640, 480);

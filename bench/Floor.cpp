@@ -1,0 +1,67 @@
+// The floors' fills. They share no code with the program's own fill, so that a slow fill
+// there shows against them.
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "Workloads.h"
+
+namespace {
+
+__attribute__((target("avx"))) void SpansAvx(std::uint32_t* words, const std::vector<Span>& spans,
+                                              std::uint32_t word)
+{
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    for (const Span& span : spans) {
+        std::uint32_t* p = words + span.offset;
+        const std::uint32_t n = span.length;
+        if (n >= 8) {
+            for (std::uint32_t i = 0; i + 8 < n; i += 8) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), eight);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), eight);
+        } else if (n >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
+        } else {
+            // One to three words: these three stores cover them.
+            p[0] = word;
+            p[n / 2] = word;
+            p[n - 1] = word;
+        }
+    }
+}
+
+// Aligned 32-byte stores over the whole run; the run is a whole frame, so its length is a
+// multiple of eight words.
+__attribute__((target("avx"))) void FillAvx(std::uint32_t* first, std::size_t count,
+                                            std::uint32_t word)
+{
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
+    for (std::size_t i = 0; i < count; i += 8) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first + i), eight);
+    }
+}
+
+} // namespace
+
+void FloorFillSpans(std::uint32_t* words, const std::vector<Span>& spans, std::uint32_t word)
+{
+    if (__builtin_cpu_supports("avx")) {
+        SpansAvx(words, spans, word);
+        return;
+    }
+    for (const Span& span : spans) {
+        std::fill_n(words + span.offset, span.length, word);
+    }
+}
+
+void FloorFill(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    if (__builtin_cpu_supports("avx")) {
+        FillAvx(first, count, word);
+        return;
+    }
+    std::fill_n(first, count, word);
+}
