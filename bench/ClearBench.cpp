@@ -9,6 +9,7 @@
 #include "Report.h"
 #include "Workloads.h"
 #include "display/CScreen.h"
+#include "display/PixelWords.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ void BM_SdlFillRect(benchmark::State& state)
         state, kPixels, [&] { SDL_FillRect(surface, nullptr, kBlack); },
         [&] { return NotBlack(surface->pixels, surface->pitch); });
     SDL_FreeSurface(surface);
+}
+
+// Clear's own fill held to 16-byte stores: against Clear, what the widest stores buy.
+void BM_Clear16(benchmark::State& state)
+{
+    Frame frame;
+    auto* words = WordsOf(frame.pixels.data());
+    Measure(
+        state, kPixels, [&] { FillWords(words, kPixels, kBlack); },
+        [&] { return NotBlack(words, kWidth * 4); });
 }
 
 // The idiomatic std::fill_n over the frame's CColor elements; g++ stores the four-byte
@@ -77,6 +88,7 @@ void BM_FloorClearWide(benchmark::State& state)
 }
 
 BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");
+BENCHMARK(BM_Clear16)->Name("Clear/frame/Clear_16_byte_stores");
 BENCHMARK(BM_SdlFillRect)->Name("Clear/frame/SDL_soft");
 BENCHMARK(BM_TextbookClear)->Name("Clear/frame/textbook");
 BENCHMARK(BM_FloorClear)->Name("Clear/frame/floor_fill");

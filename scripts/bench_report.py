@@ -83,6 +83,10 @@ def main():
     print(f"{context.get('num_cpus')} cpus at {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('date')}")
     print(table(figures))
+    for group, _, f, _, _ in figures:
+        if group == "Clear" and "Clear_16_byte_stores" in f:
+            print(f"\nClear with 16-byte stores only: {f['Clear_16_byte_stores']:.3f} ns/px, "
+                  f"with the widest the processor has: {f['Clear']:.3f}")
     if len(sys.argv) > 2:
         chart(figures, sys.argv[2])
     return 0
