@@ -133,8 +133,9 @@ std::vector<char*> CStrings(const std::vector<std::string>& strings)
     return pointers;
 }
 
-// Runs a command without a shell and returns its stdout.
-std::string Run(const std::vector<std::string>& command)
+} // namespace
+
+std::string RunCommand(const std::vector<std::string>& command)
 {
     int out[2];
     if (pipe(out) != 0) {
@@ -159,8 +160,6 @@ std::string Run(const std::vector<std::string>& command)
     }
     return text;
 }
-
-} // namespace
 
 XServer::XServer()
 {
@@ -259,7 +258,7 @@ void XServer::Size(Window window, int* width, int* height) const
 Image XServer::Capture(Window window) const
 {
     XSync(display, False);
-    return ParseXwd(Run({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
+    return ParseXwd(RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
 }
 
 void XServer::MoveMouse(Window window, int x, int y) const
@@ -437,8 +436,10 @@ Program::Program(const XServer* server, const Launch& launch)
     if (server != nullptr) {
         environment.push_back("DISPLAY=" + server->Name());
     }
-    environment.push_back(std::string("LD_PRELOAD=") + QUORVATH_SPY_MODULE);
-    environment.push_back("SDL_SPY_LOG=" + spyLog);
+    if (launch.program.empty()) {
+        environment.push_back(std::string("LD_PRELOAD=") + QUORVATH_SPY_MODULE);
+        environment.push_back("SDL_SPY_LOG=" + spyLog);
+    }
     for (const std::string& entry : SanitizerEnvironment()) {
         environment.push_back(entry);
     }
@@ -454,7 +455,7 @@ Program::Program(const XServer* server, const Launch& launch)
     }
 
     std::vector<std::string> command = launch.wrapper;
-    command.emplace_back(QUORVATH_EXECUTABLE);
+    command.push_back(launch.program.empty() ? QUORVATH_EXECUTABLE : launch.program);
     command.insert(command.end(), launch.args.begin(), launch.args.end());
 
     int out[2];
@@ -542,6 +543,48 @@ XWindow Program::WaitForPicture(const XServer& server, double seconds)
         Pause(20);
     }
     Fail("no picture from quorvath");
+}
+
+WinePrefix::WinePrefix(const std::string& original)
+{
+    char dir[] = "/tmp/quorvath-wine-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        Fail("mkdtemp");
+    }
+    path = std::string(dir) + "/prefix";
+    RunCommand({"cp", "-al", original, path});
+}
+
+WinePrefix::~WinePrefix()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("WINEPREFIX", path.c_str(), 1);
+        execlp("wineserver", "wineserver", "-k", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    waitpid(child, nullptr, 0);
+    RunCommand({"rm", "-rf", path.substr(0, path.rfind('/'))});
+}
+
+std::vector<std::string> WinePrefix::Environment() const
+{
+    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+}
+
+Unpacked::Unpacked(const std::string& archive)
+{
+    char dir[] = "/tmp/quorvath-unpacked-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        Fail("mkdtemp");
+    }
+    folder = dir;
+    RunCommand({"unzip", "-q", archive, "-d", folder});
+}
+
+Unpacked::~Unpacked()
+{
+    RunCommand({"rm", "-rf", folder});
 }
 
 std::string SdlErrorOf(const std::function<void()>& failingCalls)

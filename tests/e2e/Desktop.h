@@ -81,6 +81,9 @@ struct Launch {
     std::vector<std::string> env;
     std::vector<std::string> wrapper;
     Stdout out = Stdout::Captured;
+    // Another program than the Linux build's, such as the Windows one under Wine; the SDL
+    // spy is then left out.
+    std::string program;
 };
 
 // The real quorvath executable, with the SDL spy preloaded so its SDL calls can be counted.
@@ -111,6 +114,40 @@ private:
     bool ended = false;
     int status = 0;
 };
+
+// A Wine prefix for the test alone, made from the one the build set up with hard links
+// (Wine replaces the files it changes, so the original stays as it was), and stopped with
+// its wineserver when the test ends.
+class WinePrefix {
+public:
+    explicit WinePrefix(const std::string& original);
+    ~WinePrefix();
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    // WINEPREFIX, quiet Wine, and a UTF-8 locale, in which Wine reads the command line.
+    std::vector<std::string> Environment() const;
+
+private:
+    std::string path;
+};
+
+// Unpacks a ZIP archive into a folder of the test's own, removed when the test ends.
+class Unpacked {
+public:
+    explicit Unpacked(const std::string& archive);
+    ~Unpacked();
+    Unpacked(const Unpacked&) = delete;
+    Unpacked& operator=(const Unpacked&) = delete;
+
+    const std::string& Folder() const { return folder; }
+
+private:
+    std::string folder;
+};
+
+// Runs a command without a shell and returns its stdout; fails unless it exits with 0.
+std::string RunCommand(const std::vector<std::string>& command);
 
 // SDL's own error text for a failure, as the test program's own SDL produces it.
 std::string SdlErrorOf(const std::function<void()>& failingCalls);

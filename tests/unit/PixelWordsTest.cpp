@@ -15,6 +15,15 @@ struct NamedFill {
     WordFill fill;
 };
 
+TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
+{
+    const CColor color(0x11, 0x22, 0x33, 0x44);
+    const unsigned char bytes[4] = {0x33, 0x22, 0x11, 0x44};
+    EXPECT_EQ(std::memcmp(&color, bytes, 4), 0);
+    EXPECT_EQ(WordOf(color), 0x44112233U);
+    EXPECT_EQ(WordOf(CColor()), 0xFF000000U);
+}
+
 constexpr std::uint32_t kGuard = 0xDEADBEEF;
 constexpr std::uint32_t kInk = 0x80123456;
 

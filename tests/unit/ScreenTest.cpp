@@ -98,14 +98,6 @@ protected:
     bool closed = false;
 };
 
-TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
-{
-    const CColor color(0x11, 0x22, 0x33, 0x44);
-    const unsigned char bytes[4] = {0x33, 0x22, 0x11, 0x44};
-    EXPECT_EQ(std::memcmp(&color, bytes, 4), 0);
-    EXPECT_EQ(Word(CColor()), 0xFF000000U);
-}
-
 TEST_F(CScreenTest, OpenStartsSdlAndOpensAShownWindowWithAnAcceleratedRenderer)
 {
     EXPECT_THAT(spy::Calls(),
