@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/BrowserTurn.h"
 #include "app/Scene.h"
 #include "display/CScreen.h"
 #include "sdl/CSystem.h"
@@ -25,5 +26,6 @@ void WaitForClose()
         if (g_system.TakeRepaint()) {
             g_screen.Present();
         }
+        GiveTheBrowserItsTurn();
     }
 }
