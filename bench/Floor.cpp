@@ -9,7 +9,7 @@
 namespace {
 
 __attribute__((target("avx"))) void SpansAvx(std::uint32_t* words, const std::vector<Span>& spans,
-                                              std::uint32_t word)
+                                             std::uint32_t word)
 {
     const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
     const __m128i four = _mm_set1_epi32(static_cast<int>(word));

@@ -161,8 +161,8 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("Line/" + w.name + "/DrawLine").c_str(), BM_DrawLine, &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/SDL_soft").c_str(), BM_SdlSoftware, &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/textbook").c_str(), BM_Textbook, &w);
-        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_offsets").c_str(),
-                                     BM_FloorOffsets, &w);
+        benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_offsets").c_str(), BM_FloorOffsets,
+                                     &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_steps").c_str(), BM_FloorSteps,
                                      &w);
         benchmark::RegisterBenchmark(("Line/" + w.name + "/floor_spans").c_str(), BM_FloorSpans,

@@ -13,10 +13,14 @@ namespace {
 void AddSpans(const std::vector<std::uint32_t>& offsets, std::vector<Span>& spans)
 {
     for (std::size_t i = 0; i < offsets.size();) {
+        auto stepAt = [&](std::size_t k) {
+            return static_cast<std::int64_t>(offsets[k]) -
+                   static_cast<std::int64_t>(offsets[k - 1]);
+        };
+        const std::int64_t step = i + 1 < offsets.size() ? stepAt(i + 1) : 0;
         std::size_t end = i + 1;
-        const std::int64_t step = end < offsets.size() ? std::int64_t{offsets[end]} - offsets[i] : 0;
         if (step == 1 || step == -1) {
-            while (end < offsets.size() && std::int64_t{offsets[end]} - offsets[end - 1] == step) {
+            while (end < offsets.size() && stepAt(end) == step) {
                 ++end;
             }
         }

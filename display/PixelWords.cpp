@@ -15,9 +15,9 @@ __attribute__((target("avx"))) void FillWordsAvx(std::uint32_t* first, std::size
     const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
     std::uint32_t* const last = first + count - 8;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(first), eight);
-    auto* p = reinterpret_cast<std::uint32_t*>((reinterpret_cast<std::uintptr_t>(first) + 32) &
-                                               ~std::uintptr_t{31});
-    for (; p < last; p += 8) {
+    // The next 32-byte boundary, one to eight words on: no gap after the first store.
+    const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(first) / 4) % 8;
+    for (std::uint32_t* p = first + (8 - misaligned); p < last; p += 8) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(p), eight);
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), eight);
@@ -26,7 +26,7 @@ __attribute__((target("avx"))) void FillWordsAvx(std::uint32_t* first, std::size
 bool ProcessorHasAvx()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return static_cast<bool>(__builtin_cpu_supports("avx"));
 }
 #endif
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -258,7 +259,8 @@ void XServer::Size(Window window, int* width, int* height) const
 Image XServer::Capture(Window window) const
 {
     XSync(display, False);
-    return ParseXwd(RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
+    return ParseXwd(
+        RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
 }
 
 void XServer::MoveMouse(Window window, int x, int y) const
@@ -564,7 +566,8 @@ WinePrefix::~WinePrefix()
         _exit(127);
     }
     waitpid(child, nullptr, 0);
-    RunCommand({"rm", "-rf", path.substr(0, path.rfind('/'))});
+    std::error_code ignored;
+    std::filesystem::remove_all(path.substr(0, path.rfind('/')), ignored);
 }
 
 std::vector<std::string> WinePrefix::Environment() const
@@ -584,7 +587,8 @@ Unpacked::Unpacked(const std::string& archive)
 
 Unpacked::~Unpacked()
 {
-    RunCommand({"rm", "-rf", folder});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 std::string SdlErrorOf(const std::function<void()>& failingCalls)

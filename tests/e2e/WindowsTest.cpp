@@ -144,8 +144,8 @@ TEST_F(Windows, TheProgramIsAConsoleProgramThatImportsOnlySdlAndWindows)
 {
     const std::string dump = RunCommand({QUORVATH_OBJDUMP, "-p", Exe()});
     EXPECT_NE(dump.find("Subsystem\t\t00000003\t(Windows CUI)"), std::string::npos);
-    const std::set<std::string> allowed = {"SDL2.dll", "KERNEL32.dll", "msvcrt.dll",
-                                           "SHELL32.dll", "USER32.dll", "ADVAPI32.dll"};
+    const std::set<std::string> allowed = {"SDL2.dll",    "KERNEL32.dll", "msvcrt.dll",
+                                           "SHELL32.dll", "USER32.dll",   "ADVAPI32.dll"};
     std::istringstream lines(dump);
     int imports = 0;
     for (std::string line; std::getline(lines, line);) {

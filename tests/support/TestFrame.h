@@ -32,4 +32,3 @@ private:
     int savedWidth;
     int savedHeight;
 };
-

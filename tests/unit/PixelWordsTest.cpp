@@ -32,7 +32,8 @@ constexpr std::uint32_t kInk = 0x80123456;
 TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
 {
     std::vector<NamedFill> fills = {
-        {"FillPixels", [](std::uint32_t* first, std::size_t count, std::uint32_t word) {
+        {"FillPixels",
+         [](std::uint32_t* first, std::size_t count, std::uint32_t word) {
              CColor color;
              std::memcpy(static_cast<void*>(&color), &word, sizeof word);
              FillPixels(reinterpret_cast<CColor*>(first), count, color);
@@ -57,8 +58,7 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
                 for (std::size_t i = 0; i < 256; ++i) {
                     const bool inside = i >= start && i < start + count;
                     ASSERT_EQ(buffer.words[i], inside ? kInk : kGuard)
-                        << named.name << ", " << count << " words from " << start << ", word "
-                        << i;
+                        << named.name << ", " << count << " words from " << start << ", word " << i;
                 }
             }
         }
