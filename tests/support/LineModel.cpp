@@ -1,14 +1,8 @@
 #include "LineModel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-// Wide enough for 2·i·minor + major with i and minor both near 2^32.
-__extension__ using Wide = __int128;
-
-} // namespace
 
 long long ModelLength(int x0, int y0, int x1, int y1)
 {
@@ -39,8 +33,12 @@ std::vector<Point> ModelLine(int x0, int y0, int x1, int y1, Box box)
     first = std::max(first, 0LL);
     last = std::min(last, major);
     for (long long i = first; i <= last; ++i) {
-        const auto offset =
-            static_cast<long long>((2 * Wide{i} * minor + major) / (2 * Wide{major}));
+        // floor((2·i·minor + major) / (2·major)), the same as (i·minor + floor(major/2)) /
+        // major, whose numerator fits 64 unsigned bits for any int end points: i, minor and
+        // major are all below 2^32, so the product is at most 2^64 - 2^33 + 1.
+        const auto offset = static_cast<long long>(
+            (std::uint64_t(i) * std::uint64_t(minor) + std::uint64_t(major) / 2) /
+            std::uint64_t(major));
         const long long a = majorStart + majorSign * i;
         const long long b = minorStart + minorSign * offset;
         const long long x = xMajor ? a : b;
