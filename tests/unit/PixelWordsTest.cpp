@@ -24,6 +24,13 @@ TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
     EXPECT_EQ(WordOf(CColor()), 0xFF000000U);
 }
 
+// Outside x86 (on ARM, for one) FillWords is the plain word loop, and FillPixels uses it.
+#if defined(__SSE2__)
+constexpr const char* kFillWords = "FillWords (SSE2)";
+#else
+constexpr const char* kFillWords = "FillWords (word loop)";
+#endif
+
 constexpr std::uint32_t kGuard = 0xDEADBEEF;
 constexpr std::uint32_t kInk = 0x80123456;
 
@@ -38,7 +45,7 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
              std::memcpy(static_cast<void*>(&color), &word, sizeof word);
              FillPixels(reinterpret_cast<CColor*>(first), count, color);
          }},
-        {"FillWords", [](std::uint32_t* first, std::size_t count, std::uint32_t word) {
+        {kFillWords, [](std::uint32_t* first, std::size_t count, std::uint32_t word) {
              FillWords(first, count, word);
          }}};
 #ifdef QUORVATH_X86
