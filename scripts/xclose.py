@@ -29,7 +29,9 @@ def main():
     message = protocol.event.ClientMessage(window=window, client_type=protocols,
                                            data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
-    screen.flush()
+    # A round trip, not a flush: the X server may drop a request still unread when its
+    # client hangs up, and a slow program then never hears of the close.
+    screen.sync()
     return 0
 
 
