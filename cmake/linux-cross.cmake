@@ -1,7 +1,8 @@
 # What the ARM toolchain files share: Debian's cross compiler for QUORVATH_TRIPLET, the
 # target's libraries from Debian's multiarch packages of that architecture, and qemu-user
-# to run the target's programs (the tests) on the build machine. The toolchain file names
-# the triplet and the processor, then includes this one.
+# (QUORVATH_QEMU as the core QUORVATH_QEMU_CPU) to run the target's programs, the tests, on
+# the build machine. libc6 of the target's architecture gives qemu the program's loader, so
+# no binfmt set-up is needed. The toolchain file sets those names, then includes this one.
 set(CMAKE_SYSTEM_NAME Linux)
 
 set(CMAKE_C_COMPILER ${QUORVATH_TRIPLET}-gcc)
@@ -10,8 +11,7 @@ set(CMAKE_CXX_COMPILER ${QUORVATH_TRIPLET}-g++)
 # this makes find_package and find_library look there too (SDL2's CMake files, for one).
 set(CMAKE_LIBRARY_ARCHITECTURE ${QUORVATH_TRIPLET})
 
-include(${CMAKE_CURRENT_LIST_DIR}/qemu-user.cmake)
-find_program(QUORVATH_QEMU ${QUORVATH_QEMU_${QUORVATH_TRIPLET}})
-if(QUORVATH_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVATH_QEMU} -cpu ${QUORVATH_QEMU_CPU_${QUORVATH_TRIPLET}})
+find_program(QUORVATH_QEMU_PROGRAM ${QUORVATH_QEMU})
+if(QUORVATH_QEMU_PROGRAM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVATH_QEMU_PROGRAM} -cpu ${QUORVATH_QEMU_CPU})
 endif()

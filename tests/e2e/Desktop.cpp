@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -134,7 +135,62 @@ std::vector<char*> CStrings(const std::vector<std::string>& strings)
     return pointers;
 }
 
+// The Linux program the tests start: this build's own, or a cross build's under its
+// emulator (an ARM build's under qemu-user) where QUORVATH_TEST_CROSS_BUILD names that
+// build's folder. Its file emulated-program says how, one word a line: the program, its
+// SDL spy, then the emulator's command.
+struct LinuxProgram {
+    std::string executable = QUORVATH_EXECUTABLE;
+    std::string spy = QUORVATH_SPY_MODULE;
+    std::vector<std::string> emulator;
+    std::string missing;
+};
+
+// How much longer the program may take to exit under an emulator: from the window
+// manager's close to the exit took 0.3 to 1.0 s under qemu-user on two idle cores, against
+// 0.14 to 0.2 s natively, and a loaded machine stretches that further.
+constexpr double kEmulatedSlowdown = 10;
+
+const LinuxProgram& ProgramUnderTest()
+{
+    static const LinuxProgram program = [] {
+        LinuxProgram made;
+        const char* build = std::getenv("QUORVATH_TEST_CROSS_BUILD");
+        if (build == nullptr) {
+            return made;
+        }
+        const std::string description = std::string(build) + "/emulated-program";
+        std::ifstream file(description);
+        std::vector<std::string> words;
+        for (std::string line; std::getline(file, line);) {
+            words.push_back(line);
+        }
+        if (words.size() < 3) {
+            made.missing = description;
+            return made;
+        }
+        made.executable = words[0];
+        made.spy = words[1];
+        made.emulator.assign(words.begin() + 2, words.end());
+        for (const std::string& needed : {made.executable, made.spy, made.emulator[0]}) {
+            if (access(needed.c_str(), R_OK) != 0) {
+                made.missing = needed;
+            }
+        }
+        return made;
+    }();
+    return program;
+}
+
 } // namespace
+
+void SkipWithoutTheProgram()
+{
+    const std::string& missing = ProgramUnderTest().missing;
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no " << missing << ": scripts/test arm makes the ARM builds";
+    }
+}
 
 std::string RunCommand(const std::vector<std::string>& command)
 {
@@ -438,8 +494,13 @@ Program::Program(const XServer* server, const Launch& launch)
     if (server != nullptr) {
         environment.push_back("DISPLAY=" + server->Name());
     }
+    const LinuxProgram& underTest = ProgramUnderTest();
     if (launch.program.empty()) {
-        environment.push_back(std::string("LD_PRELOAD=") + QUORVATH_SPY_MODULE);
+        // Under qemu the spy goes to the emulated program alone: the build machine's loader
+        // would try to load it into qemu itself.
+        environment.push_back(
+            (underTest.emulator.empty() ? "LD_PRELOAD=" : "QEMU_SET_ENV=LD_PRELOAD=") +
+            underTest.spy);
         environment.push_back("SDL_SPY_LOG=" + spyLog);
     }
     for (const std::string& entry : SanitizerEnvironment()) {
@@ -457,7 +518,12 @@ Program::Program(const XServer* server, const Launch& launch)
     }
 
     std::vector<std::string> command = launch.wrapper;
-    command.push_back(launch.program.empty() ? QUORVATH_EXECUTABLE : launch.program);
+    if (launch.program.empty()) {
+        command.insert(command.end(), underTest.emulator.begin(), underTest.emulator.end());
+        command.push_back(underTest.executable);
+    } else {
+        command.push_back(launch.program);
+    }
     command.insert(command.end(), launch.args.begin(), launch.args.end());
 
     int out[2];
@@ -507,7 +573,9 @@ bool Program::Running()
 
 int Program::WaitForExit(double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const double limit =
+        ProgramUnderTest().emulator.empty() ? seconds : seconds * kEmulatedSlowdown;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
     while (Running() && Clock::now() < deadline) {
         Pause(5);
     }
@@ -538,13 +606,49 @@ XWindow Program::WaitForPicture(const XServer& server, double seconds)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < deadline && Running()) {
+        // The present first, then the windows: SDL maps a first window and replaces it with
+        // one for its renderer before the first present, and a slow program (one under an
+        // emulator) can do that between the two looks. A window listed after the present
+        // is the one that shows the picture.
+        const bool presented = !SdlCalls("SDL_RenderPresent").empty();
         const std::vector<XWindow> windows = server.ViewableWindows();
-        if (windows.size() == 1 && !SdlCalls("SDL_RenderPresent").empty()) {
+        if (presented && windows.size() == 1) {
             return windows[0];
         }
         Pause(20);
     }
     Fail("no picture from quorvath");
+}
+
+void Program::WaitUntilIdle(double quiet, double seconds) const
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(spyLog, error);
+    auto still = Clock::now();
+    std::string last = "none";
+    while (Clock::now() < deadline) {
+        Pause(10);
+        const std::uintmax_t now = std::filesystem::file_size(spyLog, error);
+        if (now != size) {
+            size = now;
+            still = Clock::now();
+            continue;
+        }
+        if (Clock::now() - still < std::chrono::duration<double>(quiet)) {
+            continue;
+        }
+        // The spy writes only the first of a run of empty polls, so an idle program's last
+        // line is that poll, or the present that the poll called for.
+        const std::vector<std::string> calls = SdlCalls("SDL_");
+        last = calls.empty() ? "none" : calls.back();
+        const bool emptyPoll = last.compare(0, 14, "SDL_PollEvent(") == 0 && last.size() >= 4 &&
+                               last.compare(last.size() - 4, 4, " = 0") == 0;
+        if (emptyPoll || last.compare(0, 18, "SDL_RenderPresent(") == 0) {
+            return;
+        }
+    }
+    Fail("quorvath did not settle; its last SDL call: " + last);
 }
 
 WinePrefix::WinePrefix(const std::string& original)

@@ -97,8 +97,9 @@ public:
 
     pid_t Pid() const { return pid; }
     bool Running();
-    // Waits up to seconds for the exit; returns the exit code, or -1 if it did not exit
-    // in time or died of a signal.
+    // Waits up to seconds for the exit (ten times as long for a program under an
+    // emulator); returns the exit code, or -1 if it did not exit in time or died of a
+    // signal.
     int WaitForExit(double seconds);
     // Everything the program wrote on stdout; call after it has ended.
     std::string Output();
@@ -106,6 +107,10 @@ public:
     std::vector<std::string> SdlCalls(const std::string& prefix) const;
     // Waits until the program has presented and shows exactly one viewable window.
     XWindow WaitForPicture(const XServer& server, double seconds = 20);
+    // Waits until the program has taken every event sent to it and shown what they call
+    // for: its last SDL call is a poll that found the queue empty, and it has made no call
+    // for quiet seconds since. Fails after seconds.
+    void WaitUntilIdle(double quiet = 0.2, double seconds = 20) const;
 
 private:
     pid_t pid = -1;
@@ -145,6 +150,10 @@ public:
 private:
     std::string folder;
 };
+
+// Skips the calling test where it is to start a cross build's program (QUORVATH_TEST_CROSS_BUILD)
+// that is not there: call it from the test's SetUp.
+void SkipWithoutTheProgram();
 
 // Runs a command without a shell and returns its stdout; fails unless it exits with 0.
 std::string RunCommand(const std::vector<std::string>& command);

@@ -78,7 +78,13 @@ int ExpectPresentsOnlyAfterWindowEvents(const Program& program)
     return int(std::count(trace.begin(), trace.end(), 'P'));
 }
 
-TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClosesIt)
+// The tests start the Linux program: this build's, or a cross build's under its emulator.
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override { SkipWithoutTheProgram(); }
+};
+
+TEST_F(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClosesIt)
 {
     XServer server;
     Program program(&server);
@@ -99,7 +105,7 @@ TEST(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClose
     EXPECT_EQ(ExpectPresentsOnlyAfterWindowEvents(program), 2);
 }
 
-TEST(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
+TEST_F(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
 {
     XServer server;
     Program program(&server);
@@ -109,10 +115,11 @@ TEST(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-input"));
     // The pointer leaves first, so that the cover brings no leave and enter events of its own.
     server.MoveMouse(window, 700, 500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    program.WaitUntilIdle();
     const int before = ExpectPresentsOnlyAfterWindowEvents(program);
     // Xvfb keeps no copy of a covered window, so only a new present brings the picture back.
     server.CoverAndUncover(window);
+    program.WaitUntilIdle();
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "uncovered"));
     EXPECT_EQ(ExpectPresentsOnlyAfterWindowEvents(program), before + 1);
     EXPECT_TRUE(program.Running());
@@ -124,7 +131,7 @@ TEST(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
 
 // Tens of thousands of events ahead of the close: the picture stays, and the close still
 // ends the program once the events ahead of it are taken.
-TEST(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
+TEST_F(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
 {
     XServer server;
     Program program(&server);
@@ -140,7 +147,7 @@ TEST(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
     std::cout << "events polled: " << program.SdlCalls("SDL_PollEvent").size() << "\n";
 }
 
-TEST(Window, SigtermEndsItWithStatusZero)
+TEST_F(Window, SigtermEndsItWithStatusZero)
 {
     XServer server;
     Program program(&server);
@@ -150,7 +157,7 @@ TEST(Window, SigtermEndsItWithStatusZero)
     EXPECT_EQ(program.Output(), "");
 }
 
-TEST(Window, JunkArgumentsChangeNothing)
+TEST_F(Window, JunkArgumentsChangeNothing)
 {
     XServer server;
     Launch junk;
@@ -205,7 +212,10 @@ const HostileStart kHostileStarts[] = {
      "No available video device"},
 };
 
-class Startup : public ::testing::TestWithParam<HostileStart> {};
+class Startup : public ::testing::TestWithParam<HostileStart> {
+protected:
+    void SetUp() override { SkipWithoutTheProgram(); }
+};
 
 TEST_P(Startup, PrintsTheFailureLineAndExitsWithOne)
 {
