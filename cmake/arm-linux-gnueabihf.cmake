@@ -6,4 +6,7 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(QUORVATH_TRIPLET arm-linux-gnueabihf)
 set(QUORVATH_QEMU qemu-arm)
 set(QUORVATH_QEMU_CPU cortex-a7)
+# GCC notes that GCC 7.1 changed how some arguments are passed on 32-bit ARM: nothing here
+# links code built by an older compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
