@@ -151,8 +151,8 @@ private:
     std::string folder;
 };
 
-// Skips the calling test where it is to start a cross build's program (QUORVATH_TEST_CROSS_BUILD)
-// that is not there: call it from the test's SetUp.
+// Skips the calling test where it is to start a cross build's program (named by
+// QUORVATH_TEST_CROSS_BUILD) that is not there: call it from the test's SetUp.
 void SkipWithoutTheProgram();
 
 // Runs a command without a shell and returns its stdout; fails unless it exits with 0.
