@@ -349,14 +349,15 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
-Weston::Weston(const XServer& server)
+Weston::Weston(const XServer& server, Wait wait)
 {
+    static int started = 0;
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         Fail("mkdtemp");
     }
     runtimeDir = dir;
-    socket = "quorvath-" + std::to_string(getpid());
+    socket = "quorvath-" + std::to_string(getpid()) + "-" + std::to_string(started++);
     const std::string display = "DISPLAY=" + server.Name();
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
     const std::string socketArg = "--socket=" + socket;
@@ -392,7 +393,18 @@ Weston::Weston(const XServer& server)
         }
         Pause(20);
     }
-    Pause(1500);
+    if (wait == Wait::ForShell) {
+        Pause(1500);
+    }
+}
+
+void Weston::Kill()
+{
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
 }
 
 Weston::~Weston()

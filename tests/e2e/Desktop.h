@@ -55,13 +55,18 @@ private:
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 class Weston {
 public:
-    explicit Weston(const XServer& server);
+    // Waits until weston listens and, unless told not to, a moment more for its shell and
+    // panel; several westons can share one X server.
+    enum class Wait { ForShell, ForSocket };
+    explicit Weston(const XServer& server, Wait wait = Wait::ForShell);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
 
     // What a client needs to find this compositor, as NAME=VALUE entries.
     std::vector<std::string> ClientEnvironment() const;
+    // The compositor dies at once, as in a crash: weston and its clients, with SIGKILL.
+    void Kill();
 
     static constexpr int kWidth = 900;
     static constexpr int kHeight = 700;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -19,6 +21,25 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What a program that lost its compositor, or never reached it, must print: the failure
+// line of the call that met the loss, saying so.
+bool SaysTheCompositorIsGone(const std::string& output)
+{
+    static const std::regex line("Error in CSDL::[A-Za-z]+ : (Lost the connection to the Wayland "
+                                 "compositor|No Wayland compositor answers on [^ ]+) \\([^)]+\\)\n");
+    return std::regex_match(output, line);
+}
+
+Launch OnCompositor(const Weston& weston)
+{
+    Launch launch;
+    launch.env = weston.ClientEnvironment();
+    for (const std::string& entry : SanitizerEnvironment(true)) {
+        launch.env.push_back(entry);
+    }
+    return launch;
+}
+
 // The program on native Wayland: weston nested in a private Xvfb, and the program started
 // with no DISPLAY, so that SDL can take only its wayland driver.
 class Wayland : public ::testing::Test {
@@ -31,15 +52,7 @@ protected:
         server.MoveMouse(server.Root(), Weston::kWidth - 20, 15);
     }
 
-    Launch OnWeston() const
-    {
-        Launch launch;
-        launch.env = weston.ClientEnvironment();
-        for (const std::string& entry : SanitizerEnvironment(true)) {
-            launch.env.push_back(entry);
-        }
-        return launch;
-    }
+    Launch OnWeston() const { return OnCompositor(weston); }
 
     // Looks for the picture in weston's output until it is there; sets its top-left corner.
     bool WaitForPicture(Program& program, double seconds, int* x, int* y)
@@ -104,6 +117,51 @@ TEST_F(Wayland, SigtermEndsItWithStatusZero)
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
+}
+
+// SDL 2.26 alone turns this into a quit event: exit 0, as if the user had closed the window.
+TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
+{
+    Program program(nullptr, OnWeston());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    weston.Kill();
+    const auto killed = Clock::now();
+    EXPECT_EQ(program.WaitForExit(5.0), 1);
+    std::cout << "kill to exit: " << SecondsSince(killed) << " s\n";
+    const std::string output = program.Output();
+    EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+}
+
+// The compositor killed at 16 moments of the program's start, each on a weston of its own:
+// SDL 2.26 alone crashes in SDL_Init, spins for ever in SDL_CreateWindow or exits with 0.
+// Every run must fail soundly and at once, whichever call meets the loss.
+TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
+{
+    constexpr int kRuns = 16;
+    constexpr int kStepMs = 10;
+    XServer server;
+    std::vector<std::unique_ptr<Weston>> westons;
+    for (int i = 0; i < kRuns; ++i) {
+        westons.push_back(std::make_unique<Weston>(server, Weston::Wait::ForSocket));
+    }
+    // One wait for all their shells.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int i = 0; i < kRuns; ++i) {
+        const int ms = i * kStepMs;
+        SCOPED_TRACE("killed " + std::to_string(ms) + " ms after the start");
+        Program program(nullptr, OnCompositor(*westons[i]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        westons[i]->Kill();
+        const auto killed = Clock::now();
+        const int status = program.WaitForExit(5.0);
+        const double seconds = SecondsSince(killed);
+        const std::string output = status == -1 && program.Running() ? "" : program.Output();
+        std::cout << ms << " ms: status " << status << " after " << seconds << " s: " << output;
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+    }
 }
 
 } // namespace
