@@ -38,6 +38,12 @@ void CSDL::Init(Uint32 flags)
     }
 }
 
+int CSDL::GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect)
+{
+    calling = "CSDL::GetDisplayUsableBounds";
+    return SDL_GetDisplayUsableBounds(displayIndex, rect);
+}
+
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
 {
     calling = "CSDL::CreateWindow";

@@ -10,6 +10,8 @@ public:
     // compositor that does not answer, saying so), when video was asked for but SDL could
     // start none of the drivers that show a window and fell back to drawing into memory.
     void Init(Uint32 flags);
+    // Unchecked: a program that cannot learn the area can still open its window.
+    int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
     void DestroyWindow(SDL_Window* window);
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);

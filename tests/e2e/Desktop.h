@@ -17,7 +17,8 @@ using XWindow = unsigned long;
 // stopped by its PID. The test talks to it through one Xlib connection.
 class XServer {
 public:
-    XServer();
+    // screen: WIDTHxHEIGHTxDEPTH, as Xvfb takes it.
+    explicit XServer(const std::string& screen = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -28,8 +29,15 @@ public:
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
     std::string Caption(XWindow window) const;
+    // The window of that caption, at any depth below the root (a window manager puts each
+    // client window into a frame of its own), or 0.
+    XWindow Captioned(const std::string& caption) const;
+    // Where the window's top-left corner is on the screen.
+    void Position(XWindow window, int* x, int* y) const;
+    // Whether a client holds the root's SubstructureRedirect, as a window manager does.
+    bool Managed() const;
     void Size(XWindow window, int* width, int* height) const;
-    // What the window shows, captured with xwd.
+    // What the window shows, captured with xwd, in the colours the screen shows.
     Image Capture(XWindow window) const;
 
     // Input as a user makes it, through the XTEST extension.
@@ -48,6 +56,20 @@ private:
     pid_t pid = -1;
     std::string name;
     _XDisplay* display = nullptr;
+};
+
+// A window manager on the server for the test alone (openbox or twm, say), started with a
+// home of its own and stopped by its PID. Returns once it manages the screen.
+class WindowManager {
+public:
+    WindowManager(const XServer& server, const std::string& program);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t pid = -1;
+    std::string home;
 };
 
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one

@@ -13,8 +13,11 @@
 #include "display/CScreen.h"
 
 using spy::Format;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -102,6 +105,7 @@ TEST_F(CScreenTest, OpenStartsSdlAndOpensAShownWindowWithAnAcceleratedRenderer)
 {
     EXPECT_THAT(spy::Calls(),
                 ElementsAre("SDL_Init(0x21) = 0",
+                            AllOf(StartsWith("SDL_GetDisplayUsableBounds(0, 0x"), EndsWith(") = 0")),
                             Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, "
                                    "480, 0x4) = %p",
                                    Window()),
