@@ -22,15 +22,18 @@ bool g_consoleLetGo = false;
 
 // A console program started from Explorer or the Start menu gets a console window of its
 // own, which would stand beside the picture and take a failure line with it when it
-// closes. Started from a terminal, the console is shared with the terminal; with stdout
-// redirected, the line goes to the file or pipe. Both stay as they are.
+// closes: it is let go, and a failure is shown in a message box instead. Started from a
+// terminal, the console is shared with the terminal's shell; with stdout redirected, the
+// line goes to the file or pipe; a console with no window (Wine's in a Unix terminal) is
+// that terminal. These stay as they are.
 void LetAConsoleOfOurOwnGo()
 {
     DWORD processes[2];
     DWORD mode = 0;
     const bool ownConsole = GetConsoleProcessList(processes, 2) == 1;
     const bool stdoutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    if (ownConsole && stdoutIsConsole && FreeConsole() != 0) {
+    if (ownConsole && stdoutIsConsole && IsWindowVisible(GetConsoleWindow()) != 0 &&
+        FreeConsole() != 0) {
         g_consoleLetGo = true;
     }
 }

@@ -625,6 +625,11 @@ Program::Program(const XServer* server, const Launch& launch)
         DieWithParent();
         if (launch.out == Launch::Stdout::Captured) {
             dup2(out[1], STDOUT_FILENO);
+            if (launch.captureStderr) {
+                dup2(out[1], STDERR_FILENO);
+            }
+        } else if (launch.out == Launch::Stdout::File) {
+            dup2(open(launch.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         } else if (launch.out == Launch::Stdout::Full) {
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         } else {

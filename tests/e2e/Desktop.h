@@ -103,11 +103,15 @@ private:
 // replace the test's own, a
 // command (by its full path) that runs it, such as valgrind, and what its stdout is.
 struct Launch {
-    enum class Stdout { Captured, Closed, Full };
+    enum class Stdout { Captured, Closed, Full, File };
     std::vector<std::string> args;
     std::vector<std::string> env;
     std::vector<std::string> wrapper;
     Stdout out = Stdout::Captured;
+    // Where Stdout::File writes.
+    std::string outFile;
+    // stderr captured with stdout, where stdout is captured.
+    bool captureStderr = false;
     // Another program than the Linux build's, such as the Windows one under Wine; the SDL
     // spy is then left out.
     std::string program;
