@@ -87,7 +87,8 @@ std::vector<ChannelColours> InstalledColours(Display* display, Window window)
     XGetWindowAttributes(display, window, &attributes);
     int count = 0;
     Colormap* installed = XListInstalledColormaps(display, window, &count);
-    const Colormap colormap = count > 0 ? installed[0] : attributes.colormap;
+    const Colormap colormap =
+        installed != nullptr && count > 0 ? installed[0] : attributes.colormap;
     if (installed != nullptr) {
         XFree(installed);
     }
@@ -217,8 +218,8 @@ XServer::XServer(const std::string& screen)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -25,8 +25,9 @@ double SecondsSince(Clock::time_point start)
 // line of the call that met the loss, saying so.
 bool SaysTheCompositorIsGone(const std::string& output)
 {
-    static const std::regex line("Error in CSDL::[A-Za-z]+ : (Lost the connection to the Wayland "
-                                 "compositor|No Wayland compositor answers on [^ ]+) \\([^)]+\\)\n");
+    static const std::regex line(
+        "Error in CSDL::[A-Za-z]+ : (Lost the connection to the Wayland "
+        "compositor|No Wayland compositor answers on [^ ]+) \\([^)]+\\)\n");
     return std::regex_match(output, line);
 }
 
@@ -143,6 +144,7 @@ TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
     constexpr int kStepMs = 10;
     XServer server;
     std::vector<std::unique_ptr<Weston>> westons;
+    westons.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) {
         westons.push_back(std::make_unique<Weston>(server, Weston::Wait::ForSocket));
     }

@@ -201,8 +201,8 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     Program program(&server);
     // A window manager keeps windows of its own on the screen.
     XWindow window = 0;
-    for (int tries = 0; tries < 400 && (window == 0 || program.SdlCalls("SDL_RenderPresent").empty());
-         ++tries) {
+    for (int tries = 0;
+         tries < 400 && (window == 0 || program.SdlCalls("SDL_RenderPresent").empty()); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
         window = server.Captioned("Quorvath");
     }

@@ -151,7 +151,8 @@ TEST_F(Windows, WithStdoutToAFileTheFailureLineIsInTheFile)
     Program program(&server, launch);
     EXPECT_EQ(program.WaitForExit(60), 1);
     std::ifstream file(launch.outFile, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "Error in CSDL::Init : bogus not available\r\n");
     EXPECT_TRUE(SeenWindows().empty());
 }
