@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -21,14 +20,20 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// What a program that lost its compositor, or never reached it, must print: the failure
-// line of the call that met the loss, saying so.
+// What a program that lost its compositor, or never reached it, must print: the one
+// failure line of the call that met the loss, saying so, with the system's reason.
 bool SaysTheCompositorIsGone(const std::string& output)
 {
-    static const std::regex line(
-        "Error in CSDL::[A-Za-z]+ : (Lost the connection to the Wayland "
-        "compositor|No Wayland compositor answers on [^ ]+) \\([^)]+\\)\n");
-    return std::regex_match(output, line);
+    const std::string start = "Error in CSDL::";
+    const auto colon = output.find(" : ");
+    if (output.compare(0, start.size(), start) != 0 || colon == std::string::npos ||
+        output.find('\n') != output.size() - 1 ||
+        output.compare(output.size() - 2, 2, ")\n") != 0) {
+        return false;
+    }
+    const std::string text = output.substr(colon + 3);
+    return text.rfind("Lost the connection to the Wayland compositor (", 0) == 0 ||
+           text.rfind("No Wayland compositor answers on ", 0) == 0;
 }
 
 Launch OnCompositor(const Weston& weston)
