@@ -256,14 +256,14 @@ let brokenOrigin;
 for (const load of failedLoads) {
   test(`${load.name}: the status says what failed and what to do`, guarded(async () => {
     brokenOrigin ??= await serve(broken);
-    const { page } = await open("", { url: load.url() });
+    const { page, started } = await open("", { url: load.url() });
     const said = await step(page.waitForFunction((patterns) => {
       const status = document.getElementById("status").textContent;
       return patterns.every((p) => new RegExp(p).test(status)) && status;
     }, { timeout: 10000 }, load.says.map((p) => p.source)), 12000, "status").catch(async () => {
       assert.fail(`status after 10 s: ${await text(page, "#status")}`);
     });
-    console.log(`${load.name}: ${await said.jsonValue()}`);
+    console.log(`${load.name}, in ${Date.now() - started} ms: ${await said.jsonValue()}`);
     await page.close();
   }));
 }
