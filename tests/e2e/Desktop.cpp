@@ -494,7 +494,7 @@ WindowManager::~WindowManager()
     std::filesystem::remove_all(home, ignored);
 }
 
-Weston::Weston(const XServer& server, Wait wait)
+Weston::Weston(const XServer& server, Kind kind)
 {
     static int started = 0;
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
@@ -509,6 +509,7 @@ Weston::Weston(const XServer& server, Wait wait)
     const std::string logArg = "--log=" + runtimeDir + "/weston.log";
     const std::string widthArg = "--width=" + std::to_string(kWidth);
     const std::string heightArg = "--height=" + std::to_string(kHeight);
+    const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
     pid = fork();
     if (pid == 0) {
         DieWithParent();
@@ -521,7 +522,8 @@ Weston::Weston(const XServer& server, Wait wait)
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
         execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
-               heightArg.c_str(), "--idle-time=0", logArg.c_str(), static_cast<char*>(nullptr));
+               heightArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     // The socket appears once weston listens; its panel and shell need a moment more.
@@ -538,7 +540,7 @@ Weston::Weston(const XServer& server, Wait wait)
         }
         Pause(20);
     }
-    if (wait == Wait::ForShell) {
+    if (kind == Kind::Full) {
         Pause(1500);
     }
 }

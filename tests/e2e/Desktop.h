@@ -77,10 +77,11 @@ private:
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 class Weston {
 public:
-    // Waits until weston listens and, unless told not to, a moment more for its shell and
-    // panel; several westons can share one X server.
-    enum class Wait { ForShell, ForSocket };
-    explicit Weston(const XServer& server, Wait wait = Wait::ForShell);
+    // Full: weston draws with GL, and the constructor waits until it listens and a moment
+    // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
+    // and the constructor returns once it listens. Several westons can share one X server.
+    enum class Kind { Full, Lean };
+    explicit Weston(const XServer& server, Kind kind = Kind::Full);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;

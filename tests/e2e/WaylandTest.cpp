@@ -140,7 +140,8 @@ TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
     EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
 }
 
-// The compositor killed at 16 moments of the program's start, each on a weston of its own:
+// The compositor killed at 16 moments of the program's start, each on a weston of its own
+// (lean: 16 westons that draw with GL cost 20 s of CPU to start):
 // SDL 2.26 alone crashes in SDL_Init, spins for ever in SDL_CreateWindow or exits with 0.
 // Every run must fail soundly and at once, whichever call meets the loss.
 TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
@@ -151,7 +152,7 @@ TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
     std::vector<std::unique_ptr<Weston>> westons;
     westons.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) {
-        westons.push_back(std::make_unique<Weston>(server, Weston::Wait::ForSocket));
+        westons.push_back(std::make_unique<Weston>(server, Weston::Kind::Lean));
     }
     // One wait for all their shells.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
