@@ -319,33 +319,13 @@ void XServer::Position(Window window, int* x, int* y) const
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
 }
 
-namespace {
-
-bool g_refused = false;
-
-int NoteRefusal(Display* /*display*/, XErrorEvent* error)
-{
-    g_refused = g_refused || error->error_code == BadAccess;
-    return 0;
-}
-
-} // namespace
-
 bool XServer::Managed() const
 {
-    XSync(display, False);
-    g_refused = false;
-    XSetErrorHandler(NoteRefusal);
+    // Read, not tried: holding the redirect even for a moment could turn a window manager
+    // that starts just then away.
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
-    XSelectInput(display, DefaultRootWindow(display),
-                 attributes.your_event_mask | SubstructureRedirectMask);
-    XSync(display, False);
-    // Where it was granted, it is handed back at once.
-    XSelectInput(display, DefaultRootWindow(display), attributes.your_event_mask);
-    XSync(display, False);
-    XSetErrorHandler(IgnoreXErrors);
-    return g_refused;
+    return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 void XServer::Size(Window window, int* width, int* height) const
