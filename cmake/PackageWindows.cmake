@@ -43,8 +43,8 @@ if(MINGW)
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${quorvath_licence_sources})
 # Windows line ends, for Notepad and the installer's licence page.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.txt CONTENT "@quorvath_licence_text@"
-     @ONLY NEWLINE_STYLE WIN32)
+string(REPLACE "\n" "\r\n" quorvath_licence_text "${quorvath_licence_text}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.txt CONTENT "@quorvath_licence_text@" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(CPACK_PACKAGE_NAME Quorvath)
