@@ -52,15 +52,15 @@ std::vector<unsigned long> PngPixels(const std::string& path)
     std::vector<unsigned long> pixels;
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
         auto byte = [&](std::size_t k) { return static_cast<unsigned char>(rgba[i + k]); };
-        pixels.push_back(static_cast<unsigned long>(byte(3)) << 24 | byte(0) << 16 |
-                         byte(1) << 8 | byte(2));
+        pixels.push_back(static_cast<unsigned long>(byte(3)) << 24 | byte(0) << 16 | byte(1) << 8 |
+                         byte(2));
     }
     return pixels;
 }
 
 // _NET_WM_ICON: one icon after another, each its width, its height, then its pixels.
-std::map<unsigned long, std::vector<unsigned long>> IconsBySize(
-    const std::vector<unsigned long>& property)
+std::map<unsigned long, std::vector<unsigned long>>
+IconsBySize(const std::vector<unsigned long>& property)
 {
     std::map<unsigned long, std::vector<unsigned long>> icons;
     std::size_t at = 0;
@@ -252,9 +252,9 @@ TEST_F(Windows, TheProgramCarriesItsIconInEverySizeAndItsVersion)
         const std::size_t file = 6 + std::size_t{16} * i;
         const std::size_t resource = 6 + std::size_t{14} * i;
         EXPECT_EQ(group.compare(resource, 12, ico, file, 12), 0) << "image " << i;
-        const std::string image = RunCommand({"wrestool", "-x", "-R", "--type=3",
-                                              "--name=" + std::to_string(Le16(group, resource + 12)),
-                                              Exe()});
+        const std::string image =
+            RunCommand({"wrestool", "-x", "-R", "--type=3",
+                        "--name=" + std::to_string(Le16(group, resource + 12)), Exe()});
         EXPECT_EQ(image, ico.substr(Le32(ico, file + 12), Le32(ico, file + 8))) << "image " << i;
         widths.insert(static_cast<unsigned char>(ico[file]));
     }
@@ -266,10 +266,9 @@ TEST_F(Windows, TheProgramCarriesItsIconInEverySizeAndItsVersion)
     const std::string version = RunCommand({"wrestool", "-x", "-R", "--type=16", Exe()});
     const std::size_t fixed = version.find(std::string("\xBD\x04\xEF\xFE", 4));
     ASSERT_NE(fixed, std::string::npos);
-    const unsigned major = QUORVATH_VERSION_MAJOR;
-    const unsigned minor = QUORVATH_VERSION_MINOR;
-    EXPECT_EQ(Le32(version, fixed + 8), major << 16 | minor);
-    EXPECT_EQ(Le32(version, fixed + 16), major << 16 | minor);
+    const unsigned expected = QUORVATH_VERSION_MAJOR * 0x10000U + QUORVATH_VERSION_MINOR;
+    EXPECT_EQ(Le32(version, fixed + 8), expected);
+    EXPECT_EQ(Le32(version, fixed + 16), expected);
 }
 
 // The installer, as a user runs it without questions (/S): the program into Program
@@ -281,7 +280,8 @@ protected:
     void SetUp() override
     {
         if (!Exists(QUORVATH_WINDOWS_INSTALLER)) {
-            GTEST_SKIP() << "no " << QUORVATH_WINDOWS_INSTALLER << ": scripts/test windows makes it";
+            GTEST_SKIP() << "no " << QUORVATH_WINDOWS_INSTALLER
+                         << ": scripts/test windows makes it";
         }
         WineDesktop::SetUp();
     }
@@ -327,10 +327,11 @@ TEST_F(Installer, InstallsSilentlyRunsAndUninstallsWithoutATrace)
     }
     EXPECT_NE(ReadFile(DriveC("Program Files/Quorvath/LICENSE.txt")).find("winpthreads"),
               std::string::npos);
-    EXPECT_TRUE(Exists(DriveC("ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvath/Quorvath.lnk")));
+    EXPECT_TRUE(
+        Exists(DriveC("ProgramData/Microsoft/Windows/Start Menu/Programs/Quorvath/Quorvath.lnk")));
     const std::string registry = Registry();
     const std::size_t key =
-        registry.find("[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Quorvath]");
+        registry.find(R"([Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvath])");
     ASSERT_NE(key, std::string::npos);
     const std::string entry = registry.substr(key, registry.find("\n\n", key) - key);
     EXPECT_NE(entry.find(R"("DisplayName"="Quorvath")"), std::string::npos) << entry;
