@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "Desktop.h"
@@ -115,9 +116,16 @@ protected:
         const Image picture = ScenePicture();
         while (program.Running() && Clock::now() < deadline) {
             const std::vector<XWindow> windows = SeenWindows();
-            if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath" &&
-                SameImage(server.Capture(windows[0]), picture, "windows-wait")) {
-                return windows[0];
+            if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
+                // Wine can take a window down while xwd captures it (seen once, under
+                // load, while it starts): then the next look finds the one it shows.
+                try {
+                    if (SameImage(server.Capture(windows[0]), picture, "windows-wait")) {
+                        return windows[0];
+                    }
+                } catch (const std::runtime_error& gone) {
+                    std::cout << "capture failed, looking again: " << gone.what() << "\n";
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
