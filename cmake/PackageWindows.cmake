@@ -55,7 +55,8 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvath)
 # The Start menu shortcut: bin\quorvath.exe, named Quorvath.
 set(CPACK_PACKAGE_EXECUTABLES quorvath Quorvath)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
-# Downloads without symbols: the program shrinks from about 545 KB to 146 KB.
+# Downloads without symbols: the program, its icon included, shrinks from about 570 KB
+# to 172 KB.
 set(CPACK_STRIP_FILES TRUE)
 # The installer gets -setup in its name.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
