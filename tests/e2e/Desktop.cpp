@@ -326,6 +326,8 @@ bool XServer::Managed() const
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
     return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 std::vector<unsigned long> XServer::Cardinals(Window window, const char* property) const
 {
     std::vector<unsigned long> values;
