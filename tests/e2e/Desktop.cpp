@@ -162,8 +162,9 @@ std::string RunCommand(const std::vector<std::string>& command)
     return text;
 }
 
-XServer::XServer()
+XServer::XServer(int width, int height)
 {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0) {
         Fail("pipe");
@@ -177,8 +178,8 @@ XServer::XServer()
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -349,7 +350,7 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
-Weston::Weston(const XServer& server)
+Weston::Weston(const XServer& server, int scale)
 {
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
@@ -363,6 +364,7 @@ Weston::Weston(const XServer& server)
     const std::string logArg = "--log=" + runtimeDir + "/weston.log";
     const std::string widthArg = "--width=" + std::to_string(kWidth);
     const std::string heightArg = "--height=" + std::to_string(kHeight);
+    const std::string scaleArg = "--scale=" + std::to_string(scale);
     pid = fork();
     if (pid == 0) {
         DieWithParent();
@@ -375,7 +377,8 @@ Weston::Weston(const XServer& server)
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
         execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
-               heightArg.c_str(), "--idle-time=0", logArg.c_str(), static_cast<char*>(nullptr));
+               heightArg.c_str(), scaleArg.c_str(), "--idle-time=0", logArg.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     // The socket appears once weston listens; its panel and shell need a moment more.
@@ -554,7 +557,7 @@ WinePrefix::WinePrefix(const std::string& original)
         Fail("mkdtemp");
     }
     path = std::string(dir) + "/prefix";
-    RunCommand({"cp", "-al", original, path});
+    RunCommand({"cp", "-a", original, path});
 }
 
 WinePrefix::~WinePrefix()

@@ -17,7 +17,7 @@ using XWindow = unsigned long;
 // stopped by its PID. The test talks to it through one Xlib connection.
 class XServer {
 public:
-    XServer();
+    explicit XServer(int width = 1024, int height = 768);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -53,9 +53,11 @@ private:
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
 // output as a window of the given X server, with a socket in a private runtime folder.
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
+// At a scale above 1 the output is that many device pixels to a point each way, as on a
+// scaled laptop screen, and its X window that much larger than kWidth x kHeight.
 class Weston {
 public:
-    explicit Weston(const XServer& server);
+    explicit Weston(const XServer& server, int scale = 1);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
@@ -115,9 +117,10 @@ private:
     int status = 0;
 };
 
-// A Wine prefix for the test alone, made from the one the build set up with hard links
-// (Wine replaces the files it changes, so the original stays as it was), and stopped with
-// its wineserver when the test ends.
+// A Wine prefix for the test alone, a full copy of the one the build set up, and stopped
+// with its wineserver when the test ends. Not hard links: wineserver writes a registry file
+// that has more than one link in place, which would change the original, under every
+// other test that shares it.
 class WinePrefix {
 public:
     explicit WinePrefix(const std::string& original);

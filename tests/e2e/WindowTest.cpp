@@ -172,8 +172,9 @@ void StartLikeTheProgram()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                         SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -201,6 +202,11 @@ const HostileStart kHostileStarts[] = {
     {"NoDisplayAtAll", {"XDG_RUNTIME_DIR=/nonexistent"}, "CSDL::Init", "No available video device"},
     {"DisplayWithNoServer",
      {"DISPLAY=:65000", "XDG_RUNTIME_DIR=/nonexistent"},
+     "CSDL::Init",
+     "No available video device"},
+    // Both named, neither there: the same words, not those of a list of drivers.
+    {"WaylandAndXWithNoServer",
+     {"DISPLAY=:65000", "WAYLAND_DISPLAY=quorvath-none", "XDG_RUNTIME_DIR=/nonexistent"},
      "CSDL::Init",
      "No available video device"},
 };

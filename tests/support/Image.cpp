@@ -45,6 +45,21 @@ void Image::SavePpm(const std::string& path) const
     }
 }
 
+Image Enlarged(const Image& picture, int width, int height)
+{
+    Image enlarged(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        const auto from =
+            int((std::int64_t{2} * y + 1) * picture.height / (std::int64_t{2} * height));
+        for (int x = 0; x < width; ++x) {
+            const auto column =
+                int((std::int64_t{2} * x + 1) * picture.width / (std::int64_t{2} * width));
+            enlarged.At(x, y) = picture.At(column, from);
+        }
+    }
+    return enlarged;
+}
+
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height)
 {
     Image image(width, height, 0);

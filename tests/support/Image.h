@@ -28,6 +28,11 @@ struct Image {
     void SavePpm(const std::string& path) const;
 };
 
+// The picture as a display of width x height device pixels shows it when each device pixel
+// takes the picture's pixel under its centre (nearest neighbour): at twice the size, each
+// pixel an exact 2x2 block; at one and a half, blocks of one or two device pixels a side.
+Image Enlarged(const Image& picture, int width, int height);
+
 // What the renderer's target holds now, read back through SDL.
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height);
 // g_screen's frame buffer, word for word.
