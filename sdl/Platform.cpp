@@ -74,10 +74,22 @@ void AskForDpiScaling()
 #endif
 }
 
+// In a page, SDL's software renderer would draw the window-sized frame into the top-left
+// corner of a canvas sized in device pixels: a quarter of it at a ratio of 2. The page
+// enlarges a canvas left in points by nearest neighbour itself (image-rendering: pixelated),
+// sharp through either renderer, so SDL leaves the canvas in points.
+void KeepTheCanvasInPoints()
+{
+#ifdef __EMSCRIPTEN__
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1", SDL_HINT_DEFAULT);
+#endif
+}
+
 } // namespace
 
 void PrepareSdl()
 {
     PreferWaylandOverXWayland();
     AskForDpiScaling();
+    KeepTheCanvasInPoints();
 }
