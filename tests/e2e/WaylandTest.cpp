@@ -91,13 +91,14 @@ protected:
 // the whole 1280x960 of them is found as the enlarged picture.
 TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgram)
 {
+    const Output& output = GetParam();
     const auto start = Clock::now();
-    Program program(GetParam().withX ? &server : nullptr, OnWeston());
+    Program program(output.withX ? &server : nullptr, OnWeston());
     int x = 0;
     int y = 0;
     ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
-    std::cout << "start to picture: " << SecondsSince(start) << " s, at (" << x << ", " << y
-              << ")\n";
+    std::cout << "start to picture at scale " << output.scale << ": " << SecondsSince(start)
+              << " s, at (" << x << ", " << y << ")\n";
     // Only weston's own window on the X server: the program did not take SDL's x11 driver.
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
 
