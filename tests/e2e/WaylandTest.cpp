@@ -111,15 +111,20 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
     EXPECT_LT(black, 640 * bar * scale / 2) << "a black title bar";
 
-    // Mouse positions come in the window's points, whatever the scale.
+    // Mouse positions come in the window's points, whatever the scale. The first move only
+    // enters the window, which SDL reports as no motion.
+    server.MoveMouse(server.Root(), x + 90 * scale, y + 40 * scale);
     server.MoveMouse(server.Root(), x + 100 * scale, y + 50 * scale);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::vector<std::string> motions = program.SdlCalls("SDL_PollEvent");
-    const auto last = std::find_if(motions.rbegin(), motions.rend(), [](const std::string& call) {
-        return call.find("type 0x400") != std::string::npos;
-    });
-    ASSERT_NE(last, motions.rend()) << "no mouse motion";
-    EXPECT_EQ(last->substr(last->rfind(" at ") + 1), "at (100, 50)");
+    std::string motion;
+    for (const auto moved = Clock::now(); SecondsSince(moved) < 5 && motion != "at (100, 50)";) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const std::string& call : program.SdlCalls("SDL_PollEvent")) {
+            if (call.find("type 0x400") != std::string::npos) {
+                motion = call.substr(call.rfind(" at ") + 1);
+            }
+        }
+    }
+    EXPECT_EQ(motion, "at (100, 50)") << "the last mouse motion";
 
     // Its close button sits at the right end of the bar.
     server.MoveMouse(server.Root(), x + (640 - 12) * scale, y - 12 * scale);
