@@ -4,6 +4,7 @@
 #include <chrono>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "Desktop.h"
@@ -60,6 +61,17 @@ protected:
         return seen;
     }
 
+    // What the window shows, or nothing if it has gone: Wine replaces the X windows behind
+    // a new window while it sets the window up, so one just listed may be gone already.
+    Image CaptureIfThere(XWindow window) const
+    {
+        try {
+            return server.Capture(window);
+        } catch (const std::runtime_error&) {
+            return {};
+        }
+    }
+
     // Waits until the one window a user sees is Quorvath's and shows the picture.
     // On a scaled desktop the picture fills width x height device pixels.
     XWindow WaitForPicture(Program& program, double seconds, int width = 640, int height = 480)
@@ -69,7 +81,7 @@ protected:
         while (program.Running() && Clock::now() < deadline) {
             const std::vector<XWindow> windows = SeenWindows();
             if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath" &&
-                NearestEnlargement(server.Capture(windows[0]), picture, width, height,
+                NearestEnlargement(CaptureIfThere(windows[0]), picture, width, height,
                                    "windows-wait")) {
                 return windows[0];
             }
