@@ -203,8 +203,10 @@ std::string RunCommand(const std::vector<std::string>& command)
     return text;
 }
 
-XServer::XServer(const std::string& screen)
+XServer::XServer(int width, int height, int depth)
 {
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     int fds[2];
     if (pipe(fds) != 0) {
         Fail("pipe");
@@ -507,7 +509,7 @@ WindowManager::~WindowManager()
     std::filesystem::remove_all(home, ignored);
 }
 
-Weston::Weston(const XServer& server, Kind kind)
+Weston::Weston(const XServer& server, int scale, Kind kind)
 {
     static int started = 0;
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
@@ -523,6 +525,7 @@ Weston::Weston(const XServer& server, Kind kind)
     const std::string widthArg = "--width=" + std::to_string(kWidth);
     const std::string heightArg = "--height=" + std::to_string(kHeight);
     const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
+    const std::string scaleArg = "--scale=" + std::to_string(scale);
     pid = fork();
     if (pid == 0) {
         DieWithParent();
@@ -535,7 +538,7 @@ Weston::Weston(const XServer& server, Kind kind)
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
         execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
-               heightArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
+               heightArg.c_str(), scaleArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }

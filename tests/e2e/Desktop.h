@@ -17,8 +17,8 @@ using XWindow = unsigned long;
 // stopped by its PID. The test talks to it through one Xlib connection.
 class XServer {
 public:
-    // screen: WIDTHxHEIGHTxDEPTH, as Xvfb takes it.
-    explicit XServer(const std::string& screen = "1024x768x24");
+    // A screen of width x height pixels of the given depth.
+    explicit XServer(int width = 1024, int height = 768, int depth = 24);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -77,13 +77,15 @@ private:
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
 // output as a window of the given X server, with a socket in a private runtime folder.
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
+// At a scale above 1 the output is that many device pixels to a point each way, as on a
+// scaled laptop screen, and its X window that much larger than kWidth x kHeight.
 class Weston {
 public:
     // Full: weston draws with GL, and the constructor waits until it listens and a moment
     // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
     // and the constructor returns once it listens. Several westons can share one X server.
     enum class Kind { Full, Lean };
-    explicit Weston(const XServer& server, Kind kind = Kind::Full);
+    explicit Weston(const XServer& server, int scale = 1, Kind kind = Kind::Full);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;

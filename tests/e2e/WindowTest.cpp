@@ -172,7 +172,9 @@ TEST(Window, JunkArgumentsChangeNothing)
 // it, shows every zero red or blue as 8.
 struct Screen {
     const char* name;
-    const char* geometry;
+    int width;
+    int height;
+    int depth;
     const char* windowManager;
 };
 
@@ -182,10 +184,10 @@ void PrintTo(const Screen& screen, std::ostream* os)
 }
 
 const Screen kScreens[] = {
-    {"Small", "320x240x24", nullptr},
-    {"SmallUnderOpenbox", "320x240x24", "openbox"},
-    {"Depth16UnderOpenbox", "1024x768x16", "openbox"},
-    {"Depth16UnderTwm", "1024x768x16", "twm"},
+    {"Small", 320, 240, 24, nullptr},
+    {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
+    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
+    {"Depth16UnderTwm", 1024, 768, 16, "twm"},
 };
 
 class OnScreen : public ::testing::TestWithParam<Screen> {};
@@ -193,7 +195,7 @@ class OnScreen : public ::testing::TestWithParam<Screen> {};
 TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
 {
     const Screen& screen = GetParam();
-    XServer server(screen.geometry);
+    XServer server(screen.width, screen.height, screen.depth);
     std::unique_ptr<WindowManager> manager;
     if (screen.windowManager != nullptr) {
         manager = std::make_unique<WindowManager>(server, screen.windowManager);
@@ -244,8 +246,9 @@ void StartLikeTheProgram()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                         SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -273,6 +276,11 @@ const HostileStart kHostileStarts[] = {
     {"NoDisplayAtAll", {"XDG_RUNTIME_DIR=/nonexistent"}, "CSDL::Init", "No available video device"},
     {"DisplayWithNoServer",
      {"DISPLAY=:65000", "XDG_RUNTIME_DIR=/nonexistent"},
+     "CSDL::Init",
+     "No available video device"},
+    // Both named, neither there: the same words, not those of a list of drivers.
+    {"WaylandAndXWithNoServer",
+     {"DISPLAY=:65000", "WAYLAND_DISPLAY=quorvath-none", "XDG_RUNTIME_DIR=/nonexistent"},
      "CSDL::Init",
      "No available video device"},
 };

@@ -83,6 +83,8 @@ IconsBySize(const std::vector<unsigned long>& property)
 // The Windows build under Wine on a private Xvfb, in a Wine prefix of the test's own.
 class WineDesktop : public ::testing::Test {
 protected:
+    explicit WineDesktop(int width = 1024, int height = 768) : server(width, height) {}
+
     void SetUp() override { prefix = std::make_unique<WinePrefix>(QUORVATH_WINE_PREFIX); }
 
     Launch WineLaunch(const std::string& exe, std::vector<std::string> args = {}) const
@@ -110,23 +112,29 @@ protected:
         return seen;
     }
 
+    // What the window shows, or nothing if it has gone: Wine replaces the X windows behind
+    // a new window while it sets the window up, so one just listed may be gone already.
+    Image CaptureIfThere(XWindow window) const
+    {
+        try {
+            return server.Capture(window);
+        } catch (const std::runtime_error&) {
+            return {};
+        }
+    }
+
     // Waits until the one window a user sees is Quorvath's and shows the picture.
-    XWindow WaitForPicture(Program& program, double seconds)
+    // On a scaled desktop the picture fills width x height device pixels.
+    XWindow WaitForPicture(Program& program, double seconds, int width = 640, int height = 480)
     {
         const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
         const Image picture = ScenePicture();
         while (program.Running() && Clock::now() < deadline) {
             const std::vector<XWindow> windows = SeenWindows();
-            if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
-                // Wine can take a window down while xwd captures it (seen once, under
-                // load, while it starts): then the next look finds the one it shows.
-                try {
-                    if (SameImage(server.Capture(windows[0]), picture, "windows-wait")) {
-                        return windows[0];
-                    }
-                } catch (const std::runtime_error& gone) {
-                    std::cout << "capture failed, looking again: " << gone.what() << "\n";
-                }
+            if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath" &&
+                NearestEnlargement(CaptureIfThere(windows[0]), picture, width, height,
+                                   "windows-wait")) {
+                return windows[0];
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -141,6 +149,8 @@ protected:
 // The program from the archive a Windows user downloads.
 class Windows : public WineDesktop {
 protected:
+    explicit Windows(int width = 1024, int height = 768) : WineDesktop(width, height) {}
+
     void SetUp() override
     {
         if (!Exists(QUORVATH_WINDOWS_ARCHIVE)) {
@@ -195,6 +205,65 @@ TEST_F(Windows, OneWindowShowsEveryPixelOfThePictureUntilTheWindowManagerClosesI
               << std::chrono::duration<double>(Clock::now() - close).count() << " s\n";
     EXPECT_EQ(program.Output(), "");
 }
+
+// A desktop scaled by its DPI, as Windows sets it (LogPixels) for the user.
+struct Desktop {
+    const char* name;
+    int dpi;
+    // An entry for the program's environment, or none.
+    const char* env;
+    // The window's size in device pixels, which the picture fills by nearest neighbour.
+    int width;
+    int height;
+};
+
+void PrintTo(const Desktop& desktop, std::ostream* os)
+{
+    *os << desktop.name;
+}
+
+class WindowsDesktop : public Windows, public ::testing::WithParamInterface<Desktop> {
+protected:
+    // Room for the largest window.
+    WindowsDesktop() : Windows(1600, 1200) {}
+};
+
+// At 192 dpi every pixel of the frame is an exact 2x2 block; at 144 a block of one or two
+// device pixels a side, the nearest there is at one and a half. A user's own
+// SDL_WINDOWS_DPI_SCALING=0 still wins: the window is then not scaled at all (real Windows
+// would enlarge it as a blurred bitmap; Wine leaves it at its size in device pixels).
+TEST_P(WindowsDesktop, ThePictureFillsTheWindowInWholeDevicePixelsAndTheCloseStillEndsIt)
+{
+    const Desktop& desktop = GetParam();
+    Launch reg = UnderWine({"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                            "REG_DWORD", "/d", std::to_string(desktop.dpi), "/f"});
+    reg.program = "reg";
+    Program setting(&server, reg);
+    ASSERT_EQ(setting.WaitForExit(60), 0) << setting.Output();
+
+    Launch launch = UnderWine();
+    if (desktop.env != nullptr) {
+        launch.env.emplace_back(desktop.env);
+    }
+    Program program(&server, launch);
+    const XWindow window = WaitForPicture(program, 60, desktop.width, desktop.height);
+    ASSERT_NE(window, 0U) << "saved windows-wait-actual.ppm";
+    int width = 0;
+    int height = 0;
+    server.Size(window, &width, &height);
+    EXPECT_EQ(width, desktop.width);
+    EXPECT_EQ(height, desktop.height);
+    server.RequestClose(window);
+    EXPECT_EQ(program.WaitForExit(15), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, WindowsDesktop,
+                         ::testing::Values(Desktop{"Dpi144", 144, nullptr, 960, 720},
+                                           Desktop{"Dpi192", 192, nullptr, 1280, 960},
+                                           Desktop{"Dpi192ScalingOff", 192,
+                                                   "SDL_WINDOWS_DPI_SCALING=0", 640, 480}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Wine hands the program its command line in the locale's encoding, UTF-8 here; SDL's
 // main turns the UTF-16 command line into UTF-8 arguments, which the program ignores.

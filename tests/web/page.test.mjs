@@ -120,7 +120,8 @@ after(async () => {
   }
 });
 
-async function pixelsOf(png) {
+// A screenshot's pixels; at a device pixel ratio of scale the picture is scale times larger.
+async function pixelsOf(png, scale) {
   return decoder.evaluate(async (base64, w, h) => {
     const image = new Image();
     image.src = "data:image/png;base64," + base64;
@@ -129,18 +130,22 @@ async function pixelsOf(png) {
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
     return Array.from(context.getImageData(0, 0, w, h).data);
-  }, Buffer.from(png).toString("base64"), width, height);
+  }, Buffer.from(png).toString("base64"), width * scale, height * scale);
 }
 
-// How many pixels of an RGBA picture differ from the scene, and the first of them.
-function differences(rgba) {
+// How many device pixels of an RGBA picture differ from the scene with each of its pixels a
+// block of scale x scale, and the first of them.
+function differences(rgba, scale) {
   let count = 0;
   let first = null;
-  for (let i = 0; i < width * height; ++i) {
+  const w = width * scale;
+  for (let i = 0; i < w * height * scale; ++i) {
+    const x = i % w, y = Math.floor(i / w);
+    const at = (Math.floor(y / scale) * width + Math.floor(x / scale)) * 3;
     for (let c = 0; c < 3; ++c) {
-      if (rgba[i * 4 + c] !== expected[i * 3 + c]) {
+      if (rgba[i * 4 + c] !== expected[at + c]) {
         ++count;
-        first ??= `(${i % width}, ${Math.floor(i / width)}): ${rgba.slice(i * 4, i * 4 + 3)}`;
+        first ??= `(${x}, ${y}): ${rgba.slice(i * 4, i * 4 + 3)}`;
         break;
       }
     }
@@ -148,11 +153,11 @@ function differences(rgba) {
   return { count, first };
 }
 
-// Opens the page with the query, noting the kinds of canvas context asked for, page
-// errors and console errors.
-async function open(query, { from = browser, url = `${origin}/index.html` } = {}) {
+// Opens the page with the query at a device pixel ratio of scale, noting the kinds of canvas
+// context asked for, page errors and console errors.
+async function open(query, { from = browser, url = `${origin}/index.html`, scale = 1 } = {}) {
   const page = await from.newPage();
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: scale });
   const seen = { errors: [], contexts: [] };
   page.on("pageerror", (error) => seen.errors.push(`page error: ${error.message}`));
   page.on("console", (message) => {
@@ -173,13 +178,13 @@ async function open(query, { from = browser, url = `${origin}/index.html` } = {}
 }
 
 // Waits, with a limit, until the canvas shows the scene; SDL's WebGL context does not keep
-// its drawing buffer, so the canvas is read back as a screenshot of its box.
-async function waitForPicture(page, started) {
+// its drawing buffer, so the canvas is read back as a screenshot of its box, in device pixels.
+async function waitForPicture(page, started, scale = 1) {
   const canvas = await page.$("#canvas");
   let last;
   while (Date.now() - started < 20000) {
     const png = await step(canvas.screenshot({ type: "png" }), 10000, "screenshot");
-    last = differences(await pixelsOf(png));
+    last = differences(await pixelsOf(png, scale), scale);
     if (last.count === 0) return Date.now() - started;
     await new Promise((done) => setTimeout(done, 50));
   }
@@ -235,6 +240,20 @@ test("?SDL_RENDER_DRIVER=software draws the same picture through a 2D context", 
   assert.deepEqual(seen.errors, []);
   await page.close();
 }));
+
+// On a display of device pixel ratio 2, each pixel of the frame is an exact 2x2 block of
+// device pixels, through either renderer.
+for (const [renderer, query] of [["WebGL", ""], ["the software renderer", "?SDL_RENDER_DRIVER=software"]]) {
+  test(`at device pixel ratio 2 the canvas shows the picture in exact 2x2 blocks, with ${renderer}`,
+       guarded(async () => {
+    const { page, seen, started } = await open(query, { scale: 2 });
+    await waitForPicture(page, started, 2);
+    assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
+    assert.equal(await text(page, "#status"), "Running");
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }));
+}
 
 test("?SDL_VIDEODRIVER=bogus shows the failure line and the exit status", guarded(async () => {
   const { page } = await open("?SDL_VIDEODRIVER=bogus");
