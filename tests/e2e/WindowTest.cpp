@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "Desktop.h"
@@ -219,14 +220,22 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     server.MoveMouse(window, 100, 100);
     // xwd takes the part of the window that is on the screen, all of the scene's pixels
     // (the top-left 61x91) included where the corner is on it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     Image shown;
     Image expected;
-    do {
+    bool same = false;
+    while (!same && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = server.Capture(window);
+        // While the window manager still moves the frame, xwd may find the window half
+        // off the screen and fail: the next look comes after the move.
+        try {
+            shown = server.Capture(window);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
         expected = ScenePicture().Crop(0, 0, shown.width, shown.height);
-    } while (shown.words != expected.words && std::chrono::steady_clock::now() < deadline);
+        same = shown.words == expected.words;
+    }
     EXPECT_GE(shown.width, 61);
     EXPECT_GE(shown.height, 91);
     EXPECT_TRUE(SameImage(shown, expected, screen.name));
@@ -278,11 +287,12 @@ const HostileStart kHostileStarts[] = {
      {"DISPLAY=:65000", "XDG_RUNTIME_DIR=/nonexistent"},
      "CSDL::Init",
      "No available video device"},
-    // Both named, neither there: the same words, not those of a list of drivers.
+    // Both named, neither there: the compositor named and why it did not answer, not
+    // the words of a list of drivers.
     {"WaylandAndXWithNoServer",
      {"DISPLAY=:65000", "WAYLAND_DISPLAY=quorvath-none", "XDG_RUNTIME_DIR=/nonexistent"},
      "CSDL::Init",
-     "No available video device"},
+     "No Wayland compositor answers on quorvath-none (No such file or directory)"},
 };
 
 class Startup : public ::testing::TestWithParam<HostileStart> {};
