@@ -259,8 +259,10 @@ std::string RunCommand(const std::vector<std::string>& command)
     return text;
 }
 
-XServer::XServer(const std::string& screen)
+XServer::XServer(int width, int height, int depth)
 {
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     int fds[2];
     if (pipe(fds) != 0) {
         Fail("pipe");
@@ -382,6 +384,39 @@ bool XServer::Managed() const
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
     return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+std::vector<unsigned long> XServer::Cardinals(Window window, const char* property) const
+{
+    std::vector<unsigned long> values;
+    const Atom atom = XInternAtom(display, property, False);
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, atom, offset, 65536, False, XA_CARDINAL, &type,
+                               &format, &count, &left, &data) != Success) {
+            break;
+        }
+        // Xlib hands 32-bit values over as longs, sign-extended.
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                values.push_back(longs[i] & 0xFFFFFFFFUL);
+            }
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        if (type != XA_CARDINAL || format != 32 || left == 0) {
+            break;
+        }
+        offset += long(count);
+    }
+    return values;
 }
 
 void XServer::Size(Window window, int* width, int* height) const
@@ -530,7 +565,7 @@ WindowManager::~WindowManager()
     std::filesystem::remove_all(home, ignored);
 }
 
-Weston::Weston(const XServer& server, Kind kind)
+Weston::Weston(const XServer& server, int scale, Kind kind)
 {
     static int started = 0;
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
@@ -546,6 +581,7 @@ Weston::Weston(const XServer& server, Kind kind)
     const std::string widthArg = "--width=" + std::to_string(kWidth);
     const std::string heightArg = "--height=" + std::to_string(kHeight);
     const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
+    const std::string scaleArg = "--scale=" + std::to_string(scale);
     pid = fork();
     if (pid == 0) {
         DieWithParent();
@@ -558,7 +594,7 @@ Weston::Weston(const XServer& server, Kind kind)
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
         execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
-               heightArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
+               heightArg.c_str(), scaleArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -802,7 +838,7 @@ WinePrefix::WinePrefix(const std::string& original)
         Fail("mkdtemp");
     }
     path = std::string(dir) + "/prefix";
-    RunCommand({"cp", "-al", original, path});
+    RunCommand({"cp", "-a", original, path});
 }
 
 WinePrefix::~WinePrefix()
@@ -820,7 +856,22 @@ WinePrefix::~WinePrefix()
 
 std::vector<std::string> WinePrefix::Environment() const
 {
-    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+            "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
+}
+
+void WinePrefix::Run(const std::vector<std::string>& command) const
+{
+    std::vector<std::string> underWine = Environment();
+    underWine.insert(underWine.begin(), "env");
+    std::vector<std::string> wait = underWine;
+    underWine.emplace_back("wine");
+    underWine.insert(underWine.end(), command.begin(), command.end());
+    RunCommand(underWine);
+    // The wineserver ends once the last program has, and saves the registry then.
+    wait.emplace_back("wineserver");
+    wait.emplace_back("-w");
+    RunCommand(wait);
 }
 
 Unpacked::Unpacked(const std::string& archive)

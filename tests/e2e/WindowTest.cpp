@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "Desktop.h"
@@ -179,7 +180,9 @@ TEST_F(Window, JunkArgumentsChangeNothing)
 // it, shows every zero red or blue as 8.
 struct Screen {
     const char* name;
-    const char* geometry;
+    int width;
+    int height;
+    int depth;
     const char* windowManager;
 };
 
@@ -189,10 +192,10 @@ void PrintTo(const Screen& screen, std::ostream* os)
 }
 
 const Screen kScreens[] = {
-    {"Small", "320x240x24", nullptr},
-    {"SmallUnderOpenbox", "320x240x24", "openbox"},
-    {"Depth16UnderOpenbox", "1024x768x16", "openbox"},
-    {"Depth16UnderTwm", "1024x768x16", "twm"},
+    {"Small", 320, 240, 24, nullptr},
+    {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
+    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
+    {"Depth16UnderTwm", 1024, 768, 16, "twm"},
 };
 
 class OnScreen : public ::testing::TestWithParam<Screen> {};
@@ -200,7 +203,7 @@ class OnScreen : public ::testing::TestWithParam<Screen> {};
 TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
 {
     const Screen& screen = GetParam();
-    XServer server(screen.geometry);
+    XServer server(screen.width, screen.height, screen.depth);
     std::unique_ptr<WindowManager> manager;
     if (screen.windowManager != nullptr) {
         manager = std::make_unique<WindowManager>(server, screen.windowManager);
@@ -224,14 +227,22 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     server.MoveMouse(window, 100, 100);
     // xwd takes the part of the window that is on the screen, all of the scene's pixels
     // (the top-left 61x91) included where the corner is on it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     Image shown;
     Image expected;
-    do {
+    bool same = false;
+    while (!same && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        shown = server.Capture(window);
+        // While the window manager still moves the frame, xwd may find the window half
+        // off the screen and fail: the next look comes after the move.
+        try {
+            shown = server.Capture(window);
+        } catch (const std::runtime_error&) {
+            continue;
+        }
         expected = ScenePicture().Crop(0, 0, shown.width, shown.height);
-    } while (shown.words != expected.words && std::chrono::steady_clock::now() < deadline);
+        same = shown.words == expected.words;
+    }
     EXPECT_GE(shown.width, 61);
     EXPECT_GE(shown.height, 91);
     EXPECT_TRUE(SameImage(shown, expected, screen.name));
@@ -251,8 +262,9 @@ void StartLikeTheProgram()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED,
-                                          SDL_WINDOWPOS_UNDEFINED, 640, 480, SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                         SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window != nullptr) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
@@ -282,6 +294,12 @@ const HostileStart kHostileStarts[] = {
      {"DISPLAY=:65000", "XDG_RUNTIME_DIR=/nonexistent"},
      "CSDL::Init",
      "No available video device"},
+    // Both named, neither there: the compositor named and why it did not answer, not
+    // the words of a list of drivers.
+    {"WaylandAndXWithNoServer",
+     {"DISPLAY=:65000", "WAYLAND_DISPLAY=quorvath-none", "XDG_RUNTIME_DIR=/nonexistent"},
+     "CSDL::Init",
+     "No Wayland compositor answers on quorvath-none (No such file or directory)"},
 };
 
 class Startup : public ::testing::TestWithParam<HostileStart> {

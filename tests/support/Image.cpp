@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "display/CScreen.h"
 
@@ -43,6 +44,58 @@ void Image::SavePpm(const std::string& path) const
         const char rgb[3] = {char(word >> 16), char(word >> 8), char(word)};
         file.write(rgb, 3);
     }
+}
+
+Image Enlarged(const Image& picture, int width, int height)
+{
+    Image enlarged(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        const auto from =
+            int((std::int64_t{2} * y + 1) * picture.height / (std::int64_t{2} * height));
+        for (int x = 0; x < width; ++x) {
+            const auto column =
+                int((std::int64_t{2} * x + 1) * picture.width / (std::int64_t{2} * width));
+            enlarged.At(x, y) = picture.At(column, from);
+        }
+    }
+    return enlarged;
+}
+
+namespace {
+
+// The picture's pixels, of size pixels, under the centre of device pixel d of size device
+// pixels: one, or two where the centre falls on the edge between them.
+std::pair<int, int> Under(int d, int size, int device)
+{
+    const std::int64_t twice = (std::int64_t{2} * d + 1) * size;
+    const auto at = int(twice / (std::int64_t{2} * device));
+    return {twice % (std::int64_t{2} * device) == 0 && at > 0 ? at - 1 : at, at};
+}
+
+} // namespace
+
+::testing::AssertionResult NearestEnlargement(const Image& shown, const Image& picture, int width,
+                                              int height, const std::string& name)
+{
+    const Image expected = Enlarged(picture, width, height);
+    std::size_t wrong = shown.width == width && shown.height == height ? 0 : 1;
+    for (int y = 0; y < shown.height && wrong == 0; ++y) {
+        const auto rows = Under(y, picture.height, shown.height);
+        for (int x = 0; x < shown.width; ++x) {
+            const auto columns = Under(x, picture.width, shown.width);
+            const std::uint32_t word = shown.At(x, y);
+            if (word != picture.At(columns.first, rows.first) &&
+                word != picture.At(columns.first, rows.second) &&
+                word != picture.At(columns.second, rows.first) &&
+                word != picture.At(columns.second, rows.second)) {
+                ++wrong;
+            }
+        }
+    }
+    if (wrong == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return SameImage(shown, expected, name);
 }
 
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height)

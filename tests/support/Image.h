@@ -28,6 +28,19 @@ struct Image {
     void SavePpm(const std::string& path) const;
 };
 
+// The picture as a display of width x height device pixels shows it when each device pixel
+// takes the picture's pixel under its centre (nearest neighbour): at twice the size, each
+// pixel an exact 2x2 block; at one and a half, blocks of one or two device pixels a side.
+Image Enlarged(const Image& picture, int width, int height);
+
+// Whether shown is picture enlarged to width x height by nearest neighbour, as a renderer does
+// it: each device pixel the picture's pixel under its centre, or, where the centre falls on
+// the edge between two (a tie, which rounding may break either way), one of those two. At a
+// whole factor there are no ties, and only exact blocks pass. When shown fails, shown and
+// the enlargement by centres are saved as <name>-actual.ppm and <name>-expected.ppm.
+::testing::AssertionResult NearestEnlargement(const Image& shown, const Image& picture, int width,
+                                              int height, const std::string& name);
+
 // What the renderer's target holds now, read back through SDL.
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height);
 // g_screen's frame buffer, word for word.

@@ -167,7 +167,11 @@ int SDL_PollEvent(SDL_Event* event)
 {
     SPY_REAL(SDL_PollEvent);
     const int result = real(event);
-    if (result != 0) {
+    if (result != 0 && event->type == SDL_MOUSEMOTION) {
+        // Where the program's mouse position comes from.
+        Record(Format("SDL_PollEvent(%p) = %d, type 0x%x, at (%d, %d)", static_cast<void*>(event),
+                      result, event->type, event->motion.x, event->motion.y));
+    } else if (result != 0) {
         Record(Format("SDL_PollEvent(%p) = %d, type 0x%x", static_cast<void*>(event), result,
                       event->type));
     } else if (!spy::g_lastPollEmpty) {

@@ -31,7 +31,7 @@ TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
             "SDL_Init(0x21) = 0",
             AllOf(StartsWith("SDL_GetDisplayUsableBounds(0, 0x"), EndsWith(") = 0")),
             Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, 480, "
-                   "0x4) = %p",
+                   "0x2004) = %p",
                    window),
             Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", window, renderer),
             Format("SDL_CreateTexture(%p, 0x16362004, 0, 640, 480) = %p", renderer, texture),

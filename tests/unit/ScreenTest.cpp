@@ -108,7 +108,7 @@ TEST_F(CScreenTest, OpenStartsSdlAndOpensAShownWindowWithAnAcceleratedRenderer)
         ElementsAre("SDL_Init(0x21) = 0",
                     AllOf(StartsWith("SDL_GetDisplayUsableBounds(0, 0x"), EndsWith(") = 0")),
                     Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, "
-                           "480, 0x4) = %p",
+                           "480, 0x2004) = %p",
                            Window()),
                     Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", Window(), Renderer())));
     EXPECT_EQ(g_screen.width, 640);
@@ -154,6 +154,18 @@ TEST_F(CScreenTest, FrameBufferClearFillsEveryElementAndLeavesTheRendererAlone)
     EXPECT_THAT(spy::Calls(), IsEmpty());
     EXPECT_TRUE(SameImage(FrameBuffer(), Image(640, 480, 0xFF000000), "cleared-frame"));
     EXPECT_EQ(DrawColor(), (std::array<int, 4>{1, 2, 3, 4}));
+}
+
+// The smallest frame there is: its one pixel is the whole frame, and it is filled.
+TEST_F(CScreenTest, FrameBufferClearFillsAFrameOfOnePixel)
+{
+    Close();
+    g_screen = CScreen();
+    g_screen.Open("Quorvath", 1, 1);
+    g_screen.CreateFrameBuffer();
+    g_screen.Clear(CColor(1, 2, 3, 255));
+    EXPECT_TRUE(SameImage(FrameBuffer(), Image(1, 1, 0xFF010203), "one-pixel-frame"));
+    g_screen.Close();
 }
 
 TEST_F(CScreenTest, FrameBufferPresentUploadsTheWholeFrameCopiesItOverTheTargetAndPresents)

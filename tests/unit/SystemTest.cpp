@@ -127,6 +127,10 @@ TEST_F(CSystemEvents, ARepaintIsDueOnceAfterWindowEventsWhenTheQueueHasRunEmpty)
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
 
+    // A fresh state owes nothing: the picture was presented just before the wait began.
+    g_system.PollEvent();
+    EXPECT_FALSE(g_system.TakeRepaint()) << "a repaint with no window event";
+
     Push(window);
     g_system.PollEvent();
     EXPECT_FALSE(g_system.TakeRepaint()) << "the burst may not be over";

@@ -1,15 +1,17 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
 // The site is served on 127.0.0.1 by Python's http.server, as any static server would.
-//   node --test    (with QUORVATH_SITE naming the site, build/web/site by default)
+//   node --test    (with QUORVATH_SITE naming the site, build/web/site by default; scripts/test
+//                   names the site unpacked from the web archive)
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import puppeteer from "puppeteer-core";
 
-const site = resolve(process.env.QUORVATH_SITE ?? new URL("../../build/web/site", import.meta.url).pathname);
+const build = new URL("../../build/web", import.meta.url).pathname;
+const site = resolve(process.env.QUORVATH_SITE ?? `${build}/site`);
 const width = 640;
 const height = 480;
 
@@ -118,7 +120,8 @@ after(async () => {
   }
 });
 
-async function pixelsOf(png) {
+// A screenshot's pixels; at a device pixel ratio of scale the picture is scale times larger.
+async function pixelsOf(png, scale) {
   return decoder.evaluate(async (base64, w, h) => {
     const image = new Image();
     image.src = "data:image/png;base64," + base64;
@@ -127,18 +130,22 @@ async function pixelsOf(png) {
     const context = canvas.getContext("2d");
     context.drawImage(image, 0, 0);
     return Array.from(context.getImageData(0, 0, w, h).data);
-  }, Buffer.from(png).toString("base64"), width, height);
+  }, Buffer.from(png).toString("base64"), width * scale, height * scale);
 }
 
-// How many pixels of an RGBA picture differ from the scene, and the first of them.
-function differences(rgba) {
+// How many device pixels of an RGBA picture differ from the scene with each of its pixels a
+// block of scale x scale, and the first of them.
+function differences(rgba, scale) {
   let count = 0;
   let first = null;
-  for (let i = 0; i < width * height; ++i) {
+  const w = width * scale;
+  for (let i = 0; i < w * height * scale; ++i) {
+    const x = i % w, y = Math.floor(i / w);
+    const at = (Math.floor(y / scale) * width + Math.floor(x / scale)) * 3;
     for (let c = 0; c < 3; ++c) {
-      if (rgba[i * 4 + c] !== expected[i * 3 + c]) {
+      if (rgba[i * 4 + c] !== expected[at + c]) {
         ++count;
-        first ??= `(${i % width}, ${Math.floor(i / width)}): ${rgba.slice(i * 4, i * 4 + 3)}`;
+        first ??= `(${x}, ${y}): ${rgba.slice(i * 4, i * 4 + 3)}`;
         break;
       }
     }
@@ -146,11 +153,11 @@ function differences(rgba) {
   return { count, first };
 }
 
-// Opens the page with the query, noting the kinds of canvas context asked for, page
-// errors and console errors.
-async function open(query, { from = browser, url = `${origin}/index.html` } = {}) {
+// Opens the page with the query at a device pixel ratio of scale, noting the kinds of canvas
+// context asked for, page errors and console errors.
+async function open(query, { from = browser, url = `${origin}/index.html`, scale = 1 } = {}) {
   const page = await from.newPage();
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: scale });
   const seen = { errors: [], contexts: [] };
   page.on("pageerror", (error) => seen.errors.push(`page error: ${error.message}`));
   page.on("console", (message) => {
@@ -171,13 +178,13 @@ async function open(query, { from = browser, url = `${origin}/index.html` } = {}
 }
 
 // Waits, with a limit, until the canvas shows the scene; SDL's WebGL context does not keep
-// its drawing buffer, so the canvas is read back as a screenshot of its box.
-async function waitForPicture(page, started) {
+// its drawing buffer, so the canvas is read back as a screenshot of its box, in device pixels.
+async function waitForPicture(page, started, scale = 1) {
   const canvas = await page.$("#canvas");
   let last;
   while (Date.now() - started < 20000) {
     const png = await step(canvas.screenshot({ type: "png" }), 10000, "screenshot");
-    last = differences(await pixelsOf(png));
+    last = differences(await pixelsOf(png, scale), scale);
     if (last.count === 0) return Date.now() - started;
     await new Promise((done) => setTimeout(done, 50));
   }
@@ -234,6 +241,20 @@ test("?SDL_RENDER_DRIVER=software draws the same picture through a 2D context", 
   await page.close();
 }));
 
+// On a display of device pixel ratio 2, each pixel of the frame is an exact 2x2 block of
+// device pixels, through either renderer.
+for (const [renderer, query] of [["WebGL", ""], ["the software renderer", "?SDL_RENDER_DRIVER=software"]]) {
+  test(`at device pixel ratio 2 the canvas shows the picture in exact 2x2 blocks, with ${renderer}`,
+       guarded(async () => {
+    const { page, seen, started } = await open(query, { scale: 2 });
+    await waitForPicture(page, started, 2);
+    assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
+    assert.equal(await text(page, "#status"), "Running");
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }));
+}
+
 test("?SDL_VIDEODRIVER=bogus shows the failure line and the exit status", guarded(async () => {
   const { page } = await open("?SDL_VIDEODRIVER=bogus");
   await step(page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Exited")),
@@ -288,3 +309,18 @@ test("a browser without WebGL: the failure line, and the software renderer sugge
     await step(bare.close(), 10000, "close").catch(() => bare.process()?.kill("SIGKILL"));
   }
 }));
+// The archive holds the three files of the site as the build made them, in one folder
+// named after the archive, and nothing else.
+test("the web archive holds the site in one folder", () => {
+  const archives = readdirSync(build).filter((name) => /^quorvath-.*-web\.zip$/.test(name));
+  assert.equal(archives.length, 1, `archives in ${build}: ${archives}`);
+  const archive = `${build}/${archives[0]}`;
+  const folder = archives[0].replace(/\.zip$/, "");
+  const files = ["index.html", "quorvath.js", "quorvath.wasm"];
+  const entries = execFileSync("unzip", ["-Z1", archive]).toString().trim().split("\n");
+  assert.deepEqual(entries, files.map((file) => `${folder}/${file}`));
+  for (const file of files) {
+    const packed = execFileSync("unzip", ["-p", archive, `${folder}/${file}`], { maxBuffer: 1 << 26 });
+    assert.ok(packed.equals(readFileSync(`${build}/site/${file}`)), `${file} differs from the build's`);
+  }
+});
