@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sdl/Platform.h"
+
 CSDL g_sdl;
 
 namespace {
@@ -22,6 +24,7 @@ bool FellBackToOffscreen()
 
 void CSDL::Init(Uint32 flags)
 {
+    PrepareSdl();
     if (SDL_Init(flags) != 0) {
         ErrorExit("CSDL::Init");
     }

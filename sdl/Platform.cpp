@@ -1,0 +1,3 @@
+#include "sdl/Platform.h"
+
+void PrepareSdl() {}
