@@ -99,12 +99,13 @@ TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
     EXPECT_TRUE(Exists(usr + "/bin/quorvath"));
     // The menu finds the icon the entry names in every size of the theme.
     const std::string icon = entry.count("Icon") != 0U ? entry.at("Icon") : "(no Icon)";
-    for (const char* size :
-         {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
-        EXPECT_TRUE(Exists(usr + "/share/icons/hicolor/" + size + "/apps/" + icon + ".png"))
-            << size;
+    const std::string theme = usr + "/share/icons/hicolor/";
+    for (const std::string size : {"16", "22", "24", "32", "48", "64", "128", "256"}) {
+        std::string png = theme;
+        png.append(size).append("x").append(size).append("/apps/").append(icon).append(".png");
+        EXPECT_TRUE(Exists(png)) << png;
     }
-    EXPECT_TRUE(Exists(usr + "/share/icons/hicolor/scalable/apps/" + icon + ".svg"));
+    EXPECT_TRUE(Exists(theme + "scalable/apps/" + icon + ".svg"));
     ExpectThePictureAndTheDesktopEntrysClass(usr + "/bin/quorvath",
                                              usr + "/share/applications/quorvath.desktop");
 }
