@@ -14,6 +14,26 @@ std::int64_t PixelCount(const CScreen& screen)
     return std::int64_t{screen.width} * screen.height;
 }
 
+// SDL centres a new window on the screen. One that does not fit the screen's usable area
+// would start above or left of the screen, and the picture, which is drawn from the
+// top-left corner, would be off it: on that axis the window starts at the area's edge.
+// Where it fits, SDL places it as ever.
+void Place(int width, int height, int* x, int* y)
+{
+    *x = SDL_WINDOWPOS_UNDEFINED;
+    *y = SDL_WINDOWPOS_UNDEFINED;
+    SDL_Rect area{};
+    if (g_sdl.GetDisplayUsableBounds(0, &area) != 0) {
+        return;
+    }
+    if (width > area.w) {
+        *x = area.x;
+    }
+    if (height > area.h) {
+        *y = area.y;
+    }
+}
+
 } // namespace
 
 void CScreen::Open(const char* title, int w, int h)
@@ -21,8 +41,10 @@ void CScreen::Open(const char* title, int w, int h)
     g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     width = w;
     height = h;
-    window = g_sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                height, SDL_WINDOW_SHOWN);
+    int x = 0;
+    int y = 0;
+    Place(width, height, &x, &y);
+    window = g_sdl.CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN);
     renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "sdl/Platform.h"
+#include "sdl/WaylandGuard.h"
 
 CSDL g_sdl;
 
@@ -24,18 +25,28 @@ bool FellBackToOffscreen()
 
 void CSDL::Init(Uint32 flags)
 {
+    calling = "CSDL::Init";
     PrepareSdl();
     if (SDL_Init(flags) != 0) {
         ErrorExit("CSDL::Init");
     }
     if ((flags & SDL_INIT_VIDEO) != 0 && FellBackToOffscreen()) {
-        SDL_SetError("No available video device");
+        if (!ExplainAnUnreachableWaylandCompositor()) {
+            SDL_SetError("No available video device");
+        }
         ErrorExit("CSDL::Init");
     }
 }
 
+int CSDL::GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect)
+{
+    calling = "CSDL::GetDisplayUsableBounds";
+    return SDL_GetDisplayUsableBounds(displayIndex, rect);
+}
+
 SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags)
 {
+    calling = "CSDL::CreateWindow";
     SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags);
     if (window == nullptr) {
         ErrorExit("CSDL::CreateWindow");
@@ -45,11 +56,13 @@ SDL_Window* CSDL::CreateWindow(const char* title, int x, int y, int w, int h, Ui
 
 void CSDL::DestroyWindow(SDL_Window* window)
 {
+    calling = "CSDL::DestroyWindow";
     SDL_DestroyWindow(window);
 }
 
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
+    calling = "CSDL::CreateRenderer";
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
     if (renderer == nullptr) {
         ErrorExit("CSDL::CreateRenderer");
@@ -59,26 +72,31 @@ SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 
 void CSDL::DestroyRenderer(SDL_Renderer* renderer)
 {
+    calling = "CSDL::DestroyRenderer";
     SDL_DestroyRenderer(renderer);
 }
 
 void CSDL::Quit()
 {
+    calling = "CSDL::Quit";
     SDL_Quit();
 }
 
 void CSDL::Delay(Uint32 ms)
 {
+    calling = "CSDL::Delay";
     SDL_Delay(ms);
 }
 
 int CSDL::PollEvent(SDL_Event* event)
 {
+    calling = "CSDL::PollEvent";
     return SDL_PollEvent(event);
 }
 
 void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a)
 {
+    calling = "CSDL::SetRenderDrawColor";
     if (SDL_SetRenderDrawColor(renderer, r, g, b, a) != 0) {
         ErrorExit("CSDL::SetRenderDrawColor");
     }
@@ -86,6 +104,7 @@ void CSDL::SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b,
 
 void CSDL::RenderClear(SDL_Renderer* renderer)
 {
+    calling = "CSDL::RenderClear";
     if (SDL_RenderClear(renderer) != 0) {
         ErrorExit("CSDL::RenderClear");
     }
@@ -93,11 +112,13 @@ void CSDL::RenderClear(SDL_Renderer* renderer)
 
 void CSDL::RenderPresent(SDL_Renderer* renderer)
 {
+    calling = "CSDL::RenderPresent";
     SDL_RenderPresent(renderer);
 }
 
 SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
 {
+    calling = "CSDL::CreateTexture";
     SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, w, h);
     if (texture == nullptr) {
         ErrorExit("CSDL::CreateTexture");
@@ -107,6 +128,7 @@ SDL_Texture* CSDL::CreateTexture(SDL_Renderer* renderer, Uint32 format, int acce
 
 void CSDL::UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
+    calling = "CSDL::UpdateTexture";
     if (SDL_UpdateTexture(texture, rect, pixels, pitch) != 0) {
         ErrorExit("CSDL::UpdateTexture");
     }
@@ -114,12 +136,14 @@ void CSDL::UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void*
 
 void CSDL::DestroyTexture(SDL_Texture* texture)
 {
+    calling = "CSDL::DestroyTexture";
     SDL_DestroyTexture(texture);
 }
 
 void CSDL::RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* srcrect,
                       const SDL_Rect* dstrect)
 {
+    calling = "CSDL::RenderCopy";
     if (SDL_RenderCopy(renderer, texture, srcrect, dstrect) != 0) {
         ErrorExit("CSDL::RenderCopy");
     }
@@ -127,18 +151,24 @@ void CSDL::RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Re
 
 Uint64 CSDL::GetPerformanceCounter()
 {
+    calling = "CSDL::GetPerformanceCounter";
     return SDL_GetPerformanceCounter();
 }
 
 Uint64 CSDL::GetPerformanceFrequency()
 {
+    calling = "CSDL::GetPerformanceFrequency";
     return SDL_GetPerformanceFrequency();
 }
 
 void CSDL::ErrorExit(const char* where)
 {
-    const char* error = SDL_GetError();
-    std::printf("Error in %s : %s\n", where, error);
+    ExplainALostWaylandCompositor();
+    // SDL's messages are at most 1 KB long.
+    char line[1280];
+    std::snprintf(line, sizeof line, "Error in %s : %s", where, SDL_GetError());
+    std::printf("%s\n", line);
+    ShowFailureWhereStdoutIsSeenByNoOne(line);
     // exit, not _exit: it flushes stdout, which may be a pipe or a file.
     std::exit(1);
 }

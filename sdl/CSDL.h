@@ -6,9 +6,12 @@
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
 public:
-    // Also fails, as "No available video device", when video was asked for but SDL could
+    // Also fails, as "No available video device" (or, where WAYLAND_DISPLAY names a
+    // compositor that does not answer, saying so), when video was asked for but SDL could
     // start none of the drivers that show a window and fell back to drawing into memory.
     void Init(Uint32 flags);
+    // Unchecked: a program that cannot learn the area can still open its window.
+    int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
     void DestroyWindow(SDL_Window* window);
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
@@ -30,6 +33,13 @@ public:
     // Prints "Error in <where> : <SDL's error text>" on stdout and exits with status 1.
     // Nothing is released: the process is ending anyway.
     [[noreturn]] void ErrorExit(const char* where);
+
+    // The wrapper running now, or the last one: failures that SDL meets deep inside a call
+    // and does not report are reported under its name.
+    const char* Calling() const { return calling; }
+
+private:
+    const char* calling = "CSDL::Init";
 };
 
 extern CSDL g_sdl;

@@ -68,8 +68,53 @@ int Shift(std::uint32_t mask)
     return shift;
 }
 
-// An XWD file: a big-endian header, the window's name, a colour map, then the pixels.
-Image ParseXwd(const std::string& file)
+// What each value of one colour channel shows as, 0 to 255.
+struct ChannelColours {
+    std::uint32_t mask = 0;
+    std::vector<std::uint32_t> shown;
+
+    std::uint32_t Of(std::uint32_t pixel) const
+    {
+        const std::uint32_t value = (pixel & mask) >> Shift(mask);
+        return value < shown.size() ? shown[value] : 0;
+    }
+};
+
+// The colours as the screen shows them: every value of each channel through the colormap
+// that the server has installed, which a window manager may have made the window's own.
+std::vector<ChannelColours> InstalledColours(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    int count = 0;
+    Colormap* installed = XListInstalledColormaps(display, window, &count);
+    const Colormap colormap =
+        installed != nullptr && count > 0 ? installed[0] : attributes.colormap;
+    if (installed != nullptr) {
+        XFree(installed);
+    }
+    const unsigned long masks[3] = {attributes.visual->red_mask, attributes.visual->green_mask,
+                                    attributes.visual->blue_mask};
+    std::vector<ChannelColours> channels(3);
+    for (int c = 0; c < 3; ++c) {
+        channels[c].mask = std::uint32_t(masks[c]);
+        const std::uint32_t values = (channels[c].mask >> Shift(channels[c].mask)) + 1;
+        std::vector<XColor> colours(values);
+        for (std::uint32_t v = 0; v < values; ++v) {
+            colours[v].pixel = v << Shift(channels[c].mask);
+        }
+        XQueryColors(display, colormap, colours.data(), int(values));
+        for (const XColor& colour : colours) {
+            const unsigned short shown[3] = {colour.red, colour.green, colour.blue};
+            channels[c].shown.push_back(shown[c] >> 8U);
+        }
+    }
+    return channels;
+}
+
+// An XWD file: a big-endian header, the window's name, a colour map, then the pixels, of
+// 16 or 32 bits each.
+Image ParseXwd(const std::string& file, const std::vector<ChannelColours>& colours)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     if (file.size() < 100) {
@@ -83,30 +128,26 @@ Image ParseXwd(const std::string& file)
     const std::uint32_t byteOrder = field(7);
     const std::uint32_t bitsPerPixel = field(11);
     const std::uint32_t bytesPerLine = field(12);
-    const std::uint32_t redMask = field(14);
-    const std::uint32_t greenMask = field(15);
-    const std::uint32_t blueMask = field(16);
-    const std::uint32_t colours = field(19);
-    if (format != 2 || bitsPerPixel != 32) {
-        Fail("xwd: not a 32-bit ZPixmap");
+    const std::uint32_t colourEntries = field(19);
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 16)) {
+        Fail("xwd: not a 16 or 32-bit ZPixmap");
     }
-    const std::size_t start = headerSize + std::size_t{colours} * 12;
+    const std::size_t start = headerSize + std::size_t{colourEntries} * 12;
     if (file.size() < start + std::size_t{bytesPerLine} * height) {
         Fail("xwd: short file");
     }
+    const std::size_t size = bitsPerPixel / 8;
     Image image(int(width), int(height), 0);
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            const unsigned char* p =
-                bytes + start + std::size_t{y} * bytesPerLine + std::size_t{4} * x;
-            const std::uint32_t pixel = byteOrder == LSBFirst ? std::uint32_t(p[3]) << 24 |
-                                                                    std::uint32_t(p[2]) << 16 |
-                                                                    std::uint32_t(p[1]) << 8 | p[0]
-                                                              : BigEndian(p);
-            const std::uint32_t r = (pixel & redMask) >> Shift(redMask);
-            const std::uint32_t g = (pixel & greenMask) >> Shift(greenMask);
-            const std::uint32_t b = (pixel & blueMask) >> Shift(blueMask);
-            image.At(int(x), int(y)) = 0xFF000000U | r << 16 | g << 8 | b;
+            const unsigned char* p = bytes + start + std::size_t{y} * bytesPerLine + size * x;
+            std::uint32_t pixel = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::size_t at = byteOrder == LSBFirst ? size - 1 - i : i;
+                pixel = pixel << 8 | p[at];
+            }
+            image.At(int(x), int(y)) = 0xFF000000U | colours[0].Of(pixel) << 16 |
+                                       colours[1].Of(pixel) << 8 | colours[2].Of(pixel);
         }
     }
     return image;
@@ -163,7 +204,7 @@ std::string RunCommand(const std::vector<std::string>& command)
     return text;
 }
 
-XServer::XServer()
+XServer::XServer(const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -178,8 +219,8 @@ XServer::XServer()
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -277,6 +318,45 @@ std::string XServer::Caption(Window window) const
     return caption;
 }
 
+Window XServer::Captioned(const std::string& caption) const
+{
+    std::vector<Window> pending = {DefaultRootWindow(display)};
+    XSync(display, False);
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        if (Caption(window) == caption) {
+            return window;
+        }
+        Window root;
+        Window parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+            pending.insert(pending.end(), children, children + count);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return 0;
+}
+
+void XServer::Position(Window window, int* x, int* y) const
+{
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+}
+
+bool XServer::Managed() const
+{
+    // Read, not tried: holding the redirect even for a moment could turn a window manager
+    // that starts just then away.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 void XServer::Size(Window window, int* width, int* height) const
 {
     XWindowAttributes attributes{};
@@ -288,8 +368,8 @@ void XServer::Size(Window window, int* width, int* height) const
 Image XServer::Capture(Window window) const
 {
     XSync(display, False);
-    return ParseXwd(
-        RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}));
+    return ParseXwd(RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}),
+                    InstalledColours(display, window));
 }
 
 void XServer::MoveMouse(Window window, int x, int y) const
@@ -378,20 +458,67 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
-Weston::Weston(const XServer& server)
+WindowManager::WindowManager(const XServer& server, const std::string& program)
 {
+    char dir[] = "/tmp/quorvath-wm-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        Fail("mkdtemp");
+    }
+    home = dir;
+    const std::string display = "DISPLAY=" + server.Name();
+    const std::string homeEntry = "HOME=" + home;
+    pid = fork();
+    if (pid == 0) {
+        DieWithParent();
+        putenv(const_cast<char*>(display.c_str()));
+        putenv(const_cast<char*>(homeEntry.c_str()));
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CACHE_HOME");
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!server.Managed()) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            Fail(program + " ended before it managed the screen");
+        }
+        if (Clock::now() > deadline) {
+            Fail(program + " did not manage the screen");
+        }
+        Pause(20);
+    }
+}
+
+WindowManager::~WindowManager()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+Weston::Weston(const XServer& server, Kind kind)
+{
+    static int started = 0;
     char dir[] = "/tmp/quorvath-weston-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         Fail("mkdtemp");
     }
     runtimeDir = dir;
-    socket = "quorvath-" + std::to_string(getpid());
+    socket = "quorvath-" + std::to_string(getpid()) + "-" + std::to_string(started++);
     const std::string display = "DISPLAY=" + server.Name();
     const std::string runtime = "XDG_RUNTIME_DIR=" + runtimeDir;
     const std::string socketArg = "--socket=" + socket;
     const std::string logArg = "--log=" + runtimeDir + "/weston.log";
     const std::string widthArg = "--width=" + std::to_string(kWidth);
     const std::string heightArg = "--height=" + std::to_string(kHeight);
+    const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
     pid = fork();
     if (pid == 0) {
         DieWithParent();
@@ -404,7 +531,8 @@ Weston::Weston(const XServer& server)
         dup2(null, STDERR_FILENO);
         // --idle-time=0: the screen never blanks while a test looks at it.
         execlp("weston", "weston", "--backend=x11-backend.so", socketArg.c_str(), widthArg.c_str(),
-               heightArg.c_str(), "--idle-time=0", logArg.c_str(), static_cast<char*>(nullptr));
+               heightArg.c_str(), "--idle-time=0", renderer, logArg.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     // The socket appears once weston listens; its panel and shell need a moment more.
@@ -421,7 +549,18 @@ Weston::Weston(const XServer& server)
         }
         Pause(20);
     }
-    Pause(1500);
+    if (kind == Kind::Full) {
+        Pause(1500);
+    }
+}
+
+void Weston::Kill()
+{
+    if (pid > 0) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
 }
 
 Weston::~Weston()
@@ -498,6 +637,11 @@ Program::Program(const XServer* server, const Launch& launch)
         DieWithParent();
         if (launch.out == Launch::Stdout::Captured) {
             dup2(out[1], STDOUT_FILENO);
+            if (launch.captureStderr) {
+                dup2(out[1], STDERR_FILENO);
+            }
+        } else if (launch.out == Launch::Stdout::File) {
+            dup2(open(launch.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         } else if (launch.out == Launch::Stdout::Full) {
             dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         } else {

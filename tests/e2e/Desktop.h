@@ -17,7 +17,8 @@ using XWindow = unsigned long;
 // stopped by its PID. The test talks to it through one Xlib connection.
 class XServer {
 public:
-    XServer();
+    // screen: WIDTHxHEIGHTxDEPTH, as Xvfb takes it.
+    explicit XServer(const std::string& screen = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -32,8 +33,15 @@ public:
     std::string Caption(XWindow window) const;
     // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
     std::string WindowClass(XWindow window) const;
+    // The window of that caption, at any depth below the root (a window manager puts each
+    // client window into a frame of its own), or 0.
+    XWindow Captioned(const std::string& caption) const;
+    // Where the window's top-left corner is on the screen.
+    void Position(XWindow window, int* x, int* y) const;
+    // Whether a client holds the root's SubstructureRedirect, as a window manager does.
+    bool Managed() const;
     void Size(XWindow window, int* width, int* height) const;
-    // What the window shows, captured with xwd.
+    // What the window shows, captured with xwd, in the colours the screen shows.
     Image Capture(XWindow window) const;
 
     // Input as a user makes it, through the XTEST extension.
@@ -54,18 +62,38 @@ private:
     _XDisplay* display = nullptr;
 };
 
+// A window manager on the server for the test alone (openbox or twm, say), started with a
+// home of its own and stopped by its PID. Returns once it manages the screen.
+class WindowManager {
+public:
+    WindowManager(const XServer& server, const std::string& program);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t pid = -1;
+    std::string home;
+};
+
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
 // output as a window of the given X server, with a socket in a private runtime folder.
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 class Weston {
 public:
-    explicit Weston(const XServer& server);
+    // Full: weston draws with GL, and the constructor waits until it listens and a moment
+    // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
+    // and the constructor returns once it listens. Several westons can share one X server.
+    enum class Kind { Full, Lean };
+    explicit Weston(const XServer& server, Kind kind = Kind::Full);
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
 
     // What a client needs to find this compositor, as NAME=VALUE entries.
     std::vector<std::string> ClientEnvironment() const;
+    // The compositor dies at once, as in a crash: weston and its clients, with SIGKILL.
+    void Kill();
 
     static constexpr int kWidth = 900;
     static constexpr int kHeight = 700;
@@ -80,11 +108,15 @@ private:
 // replace the test's own, a
 // command (by its full path) that runs it, such as valgrind, and what its stdout is.
 struct Launch {
-    enum class Stdout { Captured, Closed, Full };
+    enum class Stdout { Captured, Closed, Full, File };
     std::vector<std::string> args;
     std::vector<std::string> env;
     std::vector<std::string> wrapper;
     Stdout out = Stdout::Captured;
+    // Where Stdout::File writes.
+    std::string outFile;
+    // stderr captured with stdout, where stdout is captured.
+    bool captureStderr = false;
     // Another program than the Linux build's, such as the Windows one under Wine; the SDL
     // spy is then left out.
     std::string program;

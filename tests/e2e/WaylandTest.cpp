@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -19,6 +20,32 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What a program that lost its compositor, or never reached it, must print: the one
+// failure line of the call that met the loss, saying so, with the system's reason.
+bool SaysTheCompositorIsGone(const std::string& output)
+{
+    const std::string start = "Error in CSDL::";
+    const auto colon = output.find(" : ");
+    if (output.compare(0, start.size(), start) != 0 || colon == std::string::npos ||
+        output.find('\n') != output.size() - 1 ||
+        output.compare(output.size() - 2, 2, ")\n") != 0) {
+        return false;
+    }
+    const std::string text = output.substr(colon + 3);
+    return text.rfind("Lost the connection to the Wayland compositor (", 0) == 0 ||
+           text.rfind("No Wayland compositor answers on ", 0) == 0;
+}
+
+Launch OnCompositor(const Weston& weston)
+{
+    Launch launch;
+    launch.env = weston.ClientEnvironment();
+    for (const std::string& entry : SanitizerEnvironment(true)) {
+        launch.env.push_back(entry);
+    }
+    return launch;
+}
+
 // The program on native Wayland: weston nested in a private Xvfb, and the program started
 // with no DISPLAY, so that SDL can take only its wayland driver.
 class Wayland : public ::testing::Test {
@@ -31,15 +58,7 @@ protected:
         server.MoveMouse(server.Root(), Weston::kWidth - 20, 15);
     }
 
-    Launch OnWeston() const
-    {
-        Launch launch;
-        launch.env = weston.ClientEnvironment();
-        for (const std::string& entry : SanitizerEnvironment(true)) {
-            launch.env.push_back(entry);
-        }
-        return launch;
-    }
+    Launch OnWeston() const { return OnCompositor(weston); }
 
     // Looks for the picture in weston's output until it is there; sets its top-left corner.
     bool WaitForPicture(Program& program, double seconds, int* x, int* y)
@@ -104,6 +123,53 @@ TEST_F(Wayland, SigtermEndsItWithStatusZero)
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
+}
+
+// SDL 2.26 alone turns this into a quit event: exit 0, as if the user had closed the window.
+TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
+{
+    Program program(nullptr, OnWeston());
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    weston.Kill();
+    const auto killed = Clock::now();
+    EXPECT_EQ(program.WaitForExit(5.0), 1);
+    std::cout << "kill to exit: " << SecondsSince(killed) << " s\n";
+    const std::string output = program.Output();
+    EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+}
+
+// The compositor killed at 16 moments of the program's start, each on a weston of its own
+// (lean: 16 westons that draw with GL cost 20 s of CPU to start):
+// SDL 2.26 alone crashes in SDL_Init, spins for ever in SDL_CreateWindow or exits with 0.
+// Every run must fail soundly and at once, whichever call meets the loss.
+TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
+{
+    constexpr int kRuns = 16;
+    constexpr int kStepMs = 10;
+    XServer server;
+    std::vector<std::unique_ptr<Weston>> westons;
+    westons.reserve(kRuns);
+    for (int i = 0; i < kRuns; ++i) {
+        westons.push_back(std::make_unique<Weston>(server, Weston::Kind::Lean));
+    }
+    // One wait for all their shells.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    for (int i = 0; i < kRuns; ++i) {
+        const int ms = i * kStepMs;
+        SCOPED_TRACE("killed " + std::to_string(ms) + " ms after the start");
+        Program program(nullptr, OnCompositor(*westons[i]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        westons[i]->Kill();
+        const auto killed = Clock::now();
+        const int status = program.WaitForExit(5.0);
+        const double seconds = SecondsSince(killed);
+        const std::string output = status == -1 && program.Running() ? "" : program.Output();
+        std::cout << ms << " ms: status " << status << " after " << seconds << " s: " << output;
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+    }
 }
 
 } // namespace

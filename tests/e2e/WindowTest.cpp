@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "Desktop.h"
@@ -164,6 +165,77 @@ TEST(Window, JunkArgumentsChangeNothing)
     EXPECT_EQ(program.Output(), "");
     ExpectPresentsOnlyAfterWindowEvents(program);
 }
+
+// Screens unlike the test's usual one. On a screen smaller than the window SDL alone
+// centres the window, and the scene in its top-left corner lands off the screen. At depth
+// 16 SDL alone takes a DirectColor visual whose colormap, once a window manager installs
+// it, shows every zero red or blue as 8.
+struct Screen {
+    const char* name;
+    const char* geometry;
+    const char* windowManager;
+};
+
+void PrintTo(const Screen& screen, std::ostream* os)
+{
+    *os << screen.name;
+}
+
+const Screen kScreens[] = {
+    {"Small", "320x240x24", nullptr},
+    {"SmallUnderOpenbox", "320x240x24", "openbox"},
+    {"Depth16UnderOpenbox", "1024x768x16", "openbox"},
+    {"Depth16UnderTwm", "1024x768x16", "twm"},
+};
+
+class OnScreen : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
+{
+    const Screen& screen = GetParam();
+    XServer server(screen.geometry);
+    std::unique_ptr<WindowManager> manager;
+    if (screen.windowManager != nullptr) {
+        manager = std::make_unique<WindowManager>(server, screen.windowManager);
+    }
+    Program program(&server);
+    // A window manager keeps windows of its own on the screen.
+    XWindow window = 0;
+    for (int tries = 0;
+         tries < 400 && (window == 0 || program.SdlCalls("SDL_RenderPresent").empty()); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        window = server.Captioned("Quorvath");
+    }
+    ASSERT_NE(window, 0U);
+    int x = -1;
+    int y = -1;
+    server.Position(window, &x, &y);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    // twm installs the colormap of the window under the pointer, openbox that of the
+    // focused window.
+    server.MoveMouse(window, 100, 100);
+    // xwd takes the part of the window that is on the screen, all of the scene's pixels
+    // (the top-left 61x91) included where the corner is on it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Image shown;
+    Image expected;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shown = server.Capture(window);
+        expected = ScenePicture().Crop(0, 0, shown.width, shown.height);
+    } while (shown.words != expected.words && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GE(shown.width, 61);
+    EXPECT_GE(shown.height, 91);
+    EXPECT_TRUE(SameImage(shown, expected, screen.name));
+
+    server.RequestClose(window);
+    EXPECT_EQ(program.WaitForExit(2.0), 0);
+    EXPECT_EQ(program.Output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OnScreen, ::testing::ValuesIn(kScreens),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What the program's own start does, in raw SDL calls: SDL's error text at the first failure
 // is what the program must print.

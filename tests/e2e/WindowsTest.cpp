@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -113,6 +115,73 @@ TEST_F(Windows, WithNoVideoDriverItPrintsTheFailureLineAndExitsWithOne)
     Program program(&server, launch);
     EXPECT_EQ(program.WaitForExit(60), 1);
     EXPECT_EQ(program.Output(), "Error in CSDL::Init : bogus not available\r\n");
+}
+
+// From a terminal-like start with stdout redirected to a file, the line is in the file.
+TEST_F(Windows, WithStdoutToAFileTheFailureLineIsInTheFile)
+{
+    Launch launch = UnderWine();
+    launch.env.emplace_back("SDL_VIDEODRIVER=bogus");
+    launch.out = Launch::Stdout::File;
+    launch.outFile = archive->Folder() + "/out.txt";
+    Program program(&server, launch);
+    EXPECT_EQ(program.WaitForExit(60), 1);
+    std::ifstream file(launch.outFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "Error in CSDL::Init : bogus not available\r\n");
+    EXPECT_TRUE(SeenWindows().empty());
+}
+
+// As Explorer and the Start menu start it: with a console of its own, which Wine draws as
+// a window of the X server.
+Launch AsExplorerStartsIt(Launch launch)
+{
+    launch.wrapper.insert(launch.wrapper.end(), {"start", "/wait", "/unix"});
+    return launch;
+}
+
+TEST_F(Windows, StartedAsExplorerStartsItNoConsoleWindowStandsBesideThePicture)
+{
+    Program program(&server, AsExplorerStartsIt(UnderWine()));
+    const XWindow window = WaitForPicture(program, 60);
+    ASSERT_NE(window, 0U);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(SeenWindows().size(), 1U);
+    server.RequestClose(window);
+    EXPECT_EQ(program.WaitForExit(15), 0);
+}
+
+// No one would see a failure line there: a message box holds it until it is dismissed.
+// Wine's trace of the box's text shows what the box says.
+TEST_F(Windows, StartedAsExplorerStartsItAFailureIsShownInAMessageBoxThenItExitsWithOne)
+{
+    Launch launch = AsExplorerStartsIt(UnderWine());
+    launch.env.emplace_back("SDL_VIDEODRIVER=bogus");
+    launch.env.emplace_back("WINEDEBUG=-all,+msgbox");
+    launch.captureStderr = true;
+    Program program(&server, launch);
+    // The console's window stands for a moment, until the program lets it go.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    std::vector<XWindow> seen;
+    while (program.Running() && Clock::now() < deadline &&
+           ((seen = SeenWindows()).size() != 1 || server.Caption(seen[0]) != "Quorvath")) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(seen.size(), 1U) << "no message box alone";
+    EXPECT_EQ(server.Caption(seen[0]), "Quorvath");
+    int width = 0;
+    int height = 0;
+    server.Size(seen[0], &width, &height);
+    EXPECT_LT(width, 640) << "the box, not the picture";
+    // Still waiting for the user.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(SeenWindows().size(), 1U);
+    server.PressKey("Return");
+    EXPECT_EQ(program.WaitForExit(15), 1);
+    EXPECT_NE(program.Output().find("MSGBOX_OnInit L\"Error in CSDL::Init : bogus not available\""),
+              std::string::npos);
 }
 
 // A console program that needs no DLL but SDL2.dll and Windows' own.

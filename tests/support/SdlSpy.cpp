@@ -117,6 +117,15 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
     return result;
 }
 
+int SDL_GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect)
+{
+    SPY_REAL(SDL_GetDisplayUsableBounds);
+    const int result = real(displayIndex, rect);
+    Record(Format("SDL_GetDisplayUsableBounds(%d, %p) = %d", displayIndex, static_cast<void*>(rect),
+                  result));
+    return result;
+}
+
 void SDL_DestroyWindow(SDL_Window* window)
 {
     SPY_REAL(SDL_DestroyWindow);

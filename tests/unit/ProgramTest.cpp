@@ -10,7 +10,10 @@
 #include "sdl/CSystem.h"
 
 using spy::Format;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -26,6 +29,7 @@ TEST(Program, ShowPictureHandsTheSceneToTheTextureAndPresentsItOnce)
         spy::Calls(),
         ElementsAre(
             "SDL_Init(0x21) = 0",
+            AllOf(StartsWith("SDL_GetDisplayUsableBounds(0, 0x"), EndsWith(") = 0")),
             Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, 480, "
                    "0x4) = %p",
                    window),
@@ -65,9 +69,6 @@ TEST(Program, WaitForClosePresentsThePictureAgainOnceAfterWindowEventsWhenTheQue
     spy::Reset();
     WaitForClose();
 
-    using ::testing::AllOf;
-    using ::testing::EndsWith;
-    using ::testing::StartsWith;
     void* const renderer = g_screen.renderer;
     void* const texture = g_screen.texture;
     EXPECT_THAT(spy::Calls(),

@@ -13,8 +13,11 @@
 #include "display/CScreen.h"
 
 using spy::Format;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -100,12 +103,14 @@ protected:
 
 TEST_F(CScreenTest, OpenStartsSdlAndOpensAShownWindowWithAnAcceleratedRenderer)
 {
-    EXPECT_THAT(spy::Calls(),
-                ElementsAre("SDL_Init(0x21) = 0",
-                            Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, "
-                                   "480, 0x4) = %p",
-                                   Window()),
-                            Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", Window(), Renderer())));
+    EXPECT_THAT(
+        spy::Calls(),
+        ElementsAre("SDL_Init(0x21) = 0",
+                    AllOf(StartsWith("SDL_GetDisplayUsableBounds(0, 0x"), EndsWith(") = 0")),
+                    Format("SDL_CreateWindow(\"Quorvath\", 0x1fff0000, 0x1fff0000, 640, "
+                           "480, 0x4) = %p",
+                           Window()),
+                    Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", Window(), Renderer())));
     EXPECT_EQ(g_screen.width, 640);
     EXPECT_EQ(g_screen.height, 480);
     EXPECT_EQ(g_screen.pixels, nullptr);

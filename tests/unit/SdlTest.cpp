@@ -24,6 +24,8 @@ TEST(CSDL, EveryWrapperForwardsItsArgumentsAndResultUnchanged)
 {
     spy::Reset();
     g_sdl.Init(SDL_INIT_VIDEO);
+    SDL_Rect area{};
+    const int bounds = g_sdl.GetDisplayUsableBounds(0, &area);
     SDL_Window* window = g_sdl.CreateWindow("forward", 3, 4, 50, 40, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     g_sdl.SetRenderDrawColor(renderer, 1, 2, 3, 4);
@@ -50,12 +52,14 @@ TEST(CSDL, EveryWrapperForwardsItsArgumentsAndResultUnchanged)
     g_sdl.DestroyWindow(window);
     g_sdl.Quit();
 
+    EXPECT_EQ(bounds, 0);
+    EXPECT_GT(area.w, 0);
     EXPECT_EQ(polled, 1);
     EXPECT_EQ(event.type, Uint32{SDL_USEREVENT});
     EXPECT_THAT(
         spy::Calls(),
         ElementsAre(
-            "SDL_Init(0x20) = 0",
+            "SDL_Init(0x20) = 0", Format("SDL_GetDisplayUsableBounds(0, %p) = 0", P(&area)),
             Format("SDL_CreateWindow(\"forward\", 0x3, 0x4, 50, 40, 0x8) = %p", P(window)),
             Format("SDL_CreateRenderer(%p, -1, 0x2) = %p", P(window), P(renderer)),
             Format("SDL_SetRenderDrawColor(%p, 1, 2, 3, 4) = 0", P(renderer)),

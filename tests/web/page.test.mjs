@@ -3,7 +3,7 @@
 //   node --test    (with QUORVATH_SITE naming the site, build/web/site by default)
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
@@ -42,11 +42,12 @@ function expectedPicture() {
 }
 const expected = expectedPicture();
 
-let server;
+let servers = [];
 let origin;
 let browser;
 let decoder;
-let profile;
+let profiles = [];
+let broken;
 
 // Each browser step has a time limit of its own, so that a page that never yields fails
 // the test at once instead of hanging it.
@@ -62,20 +63,26 @@ async function step(promise, ms, what) {
   }
 }
 
-before(async () => {
-  server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
-                 { stdio: ["ignore", "pipe", "ignore"] });
+// Serves a folder on 127.0.0.1, on a port of its own; returns the origin.
+async function serve(folder) {
+  const server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
+                       { stdio: ["ignore", "pipe", "ignore"] });
+  servers.push(server);
   const port = await step(new Promise((done) => {
     server.stdout.on("data", (chunk) => {
       const found = /port (\d+)/.exec(String(chunk));
       if (found) done(found[1]);
     });
   }), 10000, "http.server");
-  origin = `http://127.0.0.1:${port}`;
+  return `http://127.0.0.1:${port}`;
+}
 
-  profile = mkdtempSync(join(tmpdir(), "quorvath-chromium-"));
+// Debian's Chromium, headless, in a profile of its own, with any further switches.
+async function launch(switches = []) {
+  const profile = mkdtempSync(join(tmpdir(), "quorvath-chromium-"));
+  profiles.push(profile);
   const chromium = process.env.CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  browser = await puppeteer.launch({
+  return puppeteer.launch({
     executablePath: chromium,
     headless: true,
     protocolTimeout: 15000,
@@ -86,18 +93,29 @@ before(async () => {
       "--enable-unsafe-swiftshader",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--no-first-run", "--disable-quic",
+      ...switches,
     ],
   });
+}
+
+before(async () => {
+  origin = await serve(site);
+  browser = await launch();
   // A blank page of its own turns screenshots back into pixels.
   decoder = await browser.newPage();
+  // The site as a user may have it after a copy that left quorvath.wasm out.
+  broken = mkdtempSync(join(tmpdir(), "quorvath-site-"));
+  for (const file of ["index.html", "quorvath.js"]) copyFileSync(join(site, file), join(broken, file));
 });
 
 after(async () => {
   // Chromium's helpers run detached from this process: closing the browser ends them, and
   // where a hung page keeps it from closing, the browser is killed.
   await step(browser?.close(), 10000, "close").catch(() => browser.process()?.kill("SIGKILL"));
-  server?.kill();
-  if (profile) rmSync(profile, { recursive: true, force: true });
+  for (const server of servers) server.kill();
+  for (const folder of [...profiles, broken]) {
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 async function pixelsOf(png) {
@@ -130,8 +148,8 @@ function differences(rgba) {
 
 // Opens the page with the query, noting the kinds of canvas context asked for, page
 // errors and console errors.
-async function open(query) {
-  const page = await browser.newPage();
+async function open(query, { from = browser, url = `${origin}/index.html` } = {}) {
+  const page = await from.newPage();
   await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
   const seen = { errors: [], contexts: [] };
   page.on("pageerror", (error) => seen.errors.push(`page error: ${error.message}`));
@@ -148,7 +166,7 @@ async function open(query) {
     };
   });
   const started = Date.now();
-  await step(page.goto(`${origin}/index.html${query}`, { waitUntil: "load" }), 20000, "load");
+  await step(page.goto(`${url}${query}`, { waitUntil: "load" }), 20000, "load");
   return { page, seen, started };
 }
 
@@ -223,4 +241,50 @@ test("?SDL_VIDEODRIVER=bogus shows the failure line and the exit status", guarde
   assert.equal(await text(page, "#status"), "Exited with status 1");
   assert.equal(await text(page, "#output"), "Error in CSDL::Init : bogus not available\n");
   await page.close();
+}));
+
+// Each way the page can fail to load the program: the status says so within 10 s, in plain
+// words, with what to do, instead of "Loading" for ever.
+const failedLoads = [
+  { name: "the page opened from disk", url: () => `file://${site}/index.html`,
+    says: [/^Failed: /, /opened from a file/, /python3 -m http\.server/] },
+  { name: "quorvath.wasm missing", url: () => `${brokenOrigin}/index.html`,
+    says: [/^Failed: quorvath\.wasm is missing: the server answered 404/, /beside index\.html/] },
+];
+let brokenOrigin;
+
+for (const load of failedLoads) {
+  test(`${load.name}: the status says what failed and what to do`, guarded(async () => {
+    brokenOrigin ??= await serve(broken);
+    const { page, started } = await open("", { url: load.url() });
+    const said = await step(page.waitForFunction((patterns) => {
+      const status = document.getElementById("status").textContent;
+      return patterns.every((p) => new RegExp(p).test(status)) && status;
+    }, { timeout: 10000 }, load.says.map((p) => p.source)), 12000, "status").catch(async () => {
+      assert.fail(`status after 10 s: ${await text(page, "#status")}`);
+    });
+    console.log(`${load.name}, in ${Date.now() - started} ms: ${await said.jsonValue()}`);
+    await page.close();
+  }));
+}
+
+test("a browser without WebGL: the failure line, and the software renderer suggested", guarded(async () => {
+  const bare = await launch(["--disable-3d-apis"]);
+  try {
+    const { page } = await open("", { from: bare });
+    await step(page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Exited")),
+               20000, "exit");
+    assert.equal(await text(page, "#status"), "Exited with status 1");
+    assert.match(await text(page, "#output"), /^Error in CSDL::CreateRenderer : .+\n$/);
+    assert.match(await text(page, "#hint"), /\?SDL_RENDER_DRIVER=software/);
+    console.log(`without WebGL: ${await text(page, "#output")}`);
+    // The suggestion works in that browser.
+    await step(page.click("#hint a"), 5000, "click");
+    await step(page.waitForFunction(() => document.getElementById("status").textContent === "Running"),
+               20000, "running");
+    assert.ok(page.url().endsWith("?SDL_RENDER_DRIVER=software"), page.url());
+    await page.close();
+  } finally {
+    await step(bare.close(), 10000, "close").catch(() => bare.process()?.kill("SIGKILL"));
+  }
 }));
