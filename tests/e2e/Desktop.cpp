@@ -279,34 +279,6 @@ std::vector<XWindow> XServer::ViewableWindows() const
     return viewable;
 }
 
-std::vector<XWindow> XServer::SeenWindows() const
-{
-    std::vector<XWindow> seen;
-    for (const XWindow window : ViewableWindows()) {
-        int width = 0;
-        int height = 0;
-        Size(window, &width, &height);
-        if (width > 1 || height > 1) {
-            seen.push_back(window);
-        }
-    }
-    return seen;
-}
-
-std::string XServer::WindowClass(Window window) const
-{
-    XClassHint hint{};
-    std::string windowClass;
-    if (XGetClassHint(display, window, &hint) != 0) {
-        if (hint.res_class != nullptr) {
-            windowClass = hint.res_class;
-        }
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-    }
-    return windowClass;
-}
-
 std::string XServer::Caption(Window window) const
 {
     char* text = nullptr;
@@ -456,6 +428,34 @@ void XServer::RequestClose(Window window) const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+std::vector<XWindow> XServer::SeenWindows() const
+{
+    std::vector<XWindow> seen;
+    for (const XWindow window : ViewableWindows()) {
+        int width = 0;
+        int height = 0;
+        Size(window, &width, &height);
+        if (width > 1 || height > 1) {
+            seen.push_back(window);
+        }
+    }
+    return seen;
+}
+
+std::string XServer::WindowClass(Window window) const
+{
+    XClassHint hint{};
+    std::string windowClass;
+    if (XGetClassHint(display, window, &hint) != 0) {
+        if (hint.res_class != nullptr) {
+            windowClass = hint.res_class;
+        }
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return windowClass;
 }
 
 WindowManager::WindowManager(const XServer& server, const std::string& program)
@@ -775,9 +775,16 @@ XWindow WaitForScene(const XServer& server, Program& program, double seconds)
     const Image picture = ScenePicture();
     while (program.Running() && Clock::now() < deadline) {
         const std::vector<XWindow> windows = server.SeenWindows();
-        if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath" &&
-            SameImage(server.Capture(windows[0]), picture, "scene-wait")) {
-            return windows[0];
+        if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
+            // A window can go down while xwd captures it (Wine does so while it starts,
+            // under load): the next look then finds the one that stays.
+            try {
+                if (SameImage(server.Capture(windows[0]), picture, "scene-wait")) {
+                    return windows[0];
+                }
+            } catch (const std::runtime_error& gone) {
+                std::cout << "capture failed, looking again: " << gone.what() << "\n";
+            }
         }
         Pause(100);
     }

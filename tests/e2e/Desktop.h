@@ -28,11 +28,7 @@ public:
 
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
-    // Those a user can see: Wine keeps 1x1 helper windows of its own mapped as well.
-    std::vector<XWindow> SeenWindows() const;
     std::string Caption(XWindow window) const;
-    // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
-    std::string WindowClass(XWindow window) const;
     // The window of that caption, at any depth below the root (a window manager puts each
     // client window into a frame of its own), or 0.
     XWindow Captioned(const std::string& caption) const;
@@ -55,6 +51,11 @@ public:
     void CoverAndUncover(XWindow window) const;
     // What a window manager sends when the user clicks the close button.
     void RequestClose(XWindow window) const;
+    // The viewable top-level windows a user can see: Wine keeps 1x1 helper windows of its
+    // own mapped as well.
+    std::vector<XWindow> SeenWindows() const;
+    // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
+    std::string WindowClass(XWindow window) const;
 
 private:
     pid_t pid = -1;

@@ -45,12 +45,36 @@ protected:
         return launch;
     }
 
-    std::vector<XWindow> SeenWindows() const { return server.SeenWindows(); }
+    // The windows a user can see: Wine keeps 1x1 helper windows of its own mapped as well.
+    std::vector<XWindow> SeenWindows() const
+    {
+        std::vector<XWindow> seen;
+        for (const XWindow window : server.ViewableWindows()) {
+            int width = 0;
+            int height = 0;
+            server.Size(window, &width, &height);
+            if (width > 1 || height > 1) {
+                seen.push_back(window);
+            }
+        }
+        return seen;
+    }
 
     // Waits until the one window a user sees is Quorvath's and shows the picture.
     XWindow WaitForPicture(Program& program, double seconds)
     {
-        return WaitForScene(server, program, seconds);
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        const Image picture = ScenePicture();
+        while (program.Running() && Clock::now() < deadline) {
+            const std::vector<XWindow> windows = SeenWindows();
+            if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath" &&
+                SameImage(server.Capture(windows[0]), picture, "windows-wait")) {
+                return windows[0];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "no picture from quorvath.exe";
+        return 0;
     }
 
     XServer server;
