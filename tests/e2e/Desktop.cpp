@@ -329,6 +329,39 @@ bool XServer::Managed() const
     return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
+std::vector<unsigned long> XServer::Cardinals(Window window, const char* property) const
+{
+    std::vector<unsigned long> values;
+    const Atom atom = XInternAtom(display, property, False);
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, atom, offset, 65536, False, XA_CARDINAL, &type,
+                               &format, &count, &left, &data) != Success) {
+            break;
+        }
+        // Xlib hands 32-bit values over as longs, sign-extended.
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                values.push_back(longs[i] & 0xFFFFFFFFUL);
+            }
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        if (type != XA_CARDINAL || format != 32 || left == 0) {
+            break;
+        }
+        offset += long(count);
+    }
+    return values;
+}
+
 void XServer::Size(Window window, int* width, int* height) const
 {
     XWindowAttributes attributes{};
@@ -727,7 +760,7 @@ WinePrefix::WinePrefix(const std::string& original)
         Fail("mkdtemp");
     }
     path = std::string(dir) + "/prefix";
-    RunCommand({"cp", "-al", original, path});
+    RunCommand({"cp", "-a", original, path});
 }
 
 WinePrefix::~WinePrefix()
@@ -745,7 +778,22 @@ WinePrefix::~WinePrefix()
 
 std::vector<std::string> WinePrefix::Environment() const
 {
-    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+            "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
+}
+
+void WinePrefix::Run(const std::vector<std::string>& command) const
+{
+    std::vector<std::string> underWine = Environment();
+    underWine.insert(underWine.begin(), "env");
+    std::vector<std::string> wait = underWine;
+    underWine.emplace_back("wine");
+    underWine.insert(underWine.end(), command.begin(), command.end());
+    RunCommand(underWine);
+    // The wineserver ends once the last program has, and saves the registry then.
+    wait.emplace_back("wineserver");
+    wait.emplace_back("-w");
+    RunCommand(wait);
 }
 
 Unpacked::Unpacked(const std::string& archive)

@@ -36,6 +36,8 @@ public:
     void Position(XWindow window, int* x, int* y) const;
     // Whether a client holds the root's SubstructureRedirect, as a window manager does.
     bool Managed() const;
+    // A property of 32-bit values, such as _NET_WM_ICON; empty when the window has none.
+    std::vector<unsigned long> Cardinals(XWindow window, const char* property) const;
     void Size(XWindow window, int* width, int* height) const;
     // What the window shows, captured with xwd, in the colours the screen shows.
     Image Capture(XWindow window) const;
@@ -152,9 +154,10 @@ private:
     int status = 0;
 };
 
-// A Wine prefix for the test alone, made from the one the build set up with hard links
-// (Wine replaces the files it changes, so the original stays as it was), and stopped with
-// its wineserver when the test ends.
+// A Wine prefix for the test alone: a full copy of the one the build set up, since Wine
+// writes a registry file in place when it has more than one link, so a prefix shared
+// through hard links would take every test's changes. Stopped with its wineserver when
+// the test ends.
 class WinePrefix {
 public:
     explicit WinePrefix(const std::string& original);
@@ -162,8 +165,13 @@ public:
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
 
-    // WINEPREFIX, quiet Wine, and a UTF-8 locale, in which Wine reads the command line.
+    const std::string& Path() const { return path; }
+    // WINEPREFIX, quiet Wine, a UTF-8 locale, in which Wine reads the command line, and no
+    // winemenubuilder, which would copy the prefix's shortcuts into the user's own menus.
     std::vector<std::string> Environment() const;
+    // Runs a Windows program under Wine in this prefix and waits until it and every program
+    // it started have ended, with the registry saved; fails unless it exits with 0.
+    void Run(const std::vector<std::string>& command) const;
 
 private:
     std::string path;

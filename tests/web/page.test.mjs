@@ -1,15 +1,17 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
 // The site is served on 127.0.0.1 by Python's http.server, as any static server would.
-//   node --test    (with QUORVATH_SITE naming the site, build/web/site by default)
+//   node --test    (with QUORVATH_SITE naming the site, build/web/site by default; scripts/test
+//                   names the site unpacked from the web archive)
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import puppeteer from "puppeteer-core";
 
-const site = resolve(process.env.QUORVATH_SITE ?? new URL("../../build/web/site", import.meta.url).pathname);
+const build = new URL("../../build/web", import.meta.url).pathname;
+const site = resolve(process.env.QUORVATH_SITE ?? `${build}/site`);
 const width = 640;
 const height = 480;
 
@@ -288,3 +290,18 @@ test("a browser without WebGL: the failure line, and the software renderer sugge
     await step(bare.close(), 10000, "close").catch(() => bare.process()?.kill("SIGKILL"));
   }
 }));
+// The archive holds the three files of the site as the build made them, in one folder
+// named after the archive, and nothing else.
+test("the web archive holds the site in one folder", () => {
+  const archives = readdirSync(build).filter((name) => /^quorvath-.*-web\.zip$/.test(name));
+  assert.equal(archives.length, 1, `archives in ${build}: ${archives}`);
+  const archive = `${build}/${archives[0]}`;
+  const folder = archives[0].replace(/\.zip$/, "");
+  const files = ["index.html", "quorvath.js", "quorvath.wasm"];
+  const entries = execFileSync("unzip", ["-Z1", archive]).toString().trim().split("\n");
+  assert.deepEqual(entries, files.map((file) => `${folder}/${file}`));
+  for (const file of files) {
+    const packed = execFileSync("unzip", ["-p", archive, `${folder}/${file}`], { maxBuffer: 1 << 26 });
+    assert.ok(packed.equals(readFileSync(`${build}/site/${file}`)), `${file} differs from the build's`);
+  }
+});
