@@ -47,8 +47,8 @@ void CScreen::Open(const char* title, int w, int h)
     // On a scaled display SDL then gives the window a drawable in device pixels, and the
     // renderer enlarges the frame by nearest neighbour: each pixel one sharp block. Without
     // it the compositor or the system enlarges a window-sized bitmap, and blurs it.
-    window = g_sdl.CreateWindow(title, x, y, width, height,
-                                SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    window =
+        g_sdl.CreateWindow(title, x, y, width, height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }
 

@@ -25,6 +25,7 @@
 
 #include "ChildProcess.h"
 #include "SanitizerOptions.h"
+#include "ScenePicture.h"
 
 namespace {
 
@@ -520,6 +521,34 @@ void XServer::RequestClose(Window window) const
     XFlush(display);
 }
 
+std::vector<XWindow> XServer::SeenWindows() const
+{
+    std::vector<XWindow> seen;
+    for (const XWindow window : ViewableWindows()) {
+        int width = 0;
+        int height = 0;
+        Size(window, &width, &height);
+        if (width > 1 || height > 1) {
+            seen.push_back(window);
+        }
+    }
+    return seen;
+}
+
+std::string XServer::WindowClass(Window window) const
+{
+    XClassHint hint{};
+    std::string windowClass;
+    if (XGetClassHint(display, window, &hint) != 0) {
+        if (hint.res_class != nullptr) {
+            windowClass = hint.res_class;
+        }
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return windowClass;
+}
+
 WindowManager::WindowManager(const XServer& server, const std::string& program)
 {
     char dir[] = "/tmp/quorvath-wm-XXXXXX";
@@ -881,13 +910,41 @@ Unpacked::Unpacked(const std::string& archive)
         Fail("mkdtemp");
     }
     folder = dir;
-    RunCommand({"unzip", "-q", archive, "-d", folder});
+    const bool deb = archive.size() > 4 && archive.compare(archive.size() - 4, 4, ".deb") == 0;
+    if (deb) {
+        RunCommand({"dpkg-deb", "-x", archive, folder});
+    } else {
+        RunCommand({"unzip", "-q", archive, "-d", folder});
+    }
 }
 
 Unpacked::~Unpacked()
 {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+XWindow WaitForScene(const XServer& server, Program& program, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const Image picture = ScenePicture();
+    while (program.Running() && Clock::now() < deadline) {
+        const std::vector<XWindow> windows = server.SeenWindows();
+        if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
+            // A window can go down while xwd captures it (Wine does so while it starts,
+            // under load): the next look then finds the one that stays.
+            try {
+                if (SameImage(server.Capture(windows[0]), picture, "scene-wait")) {
+                    return windows[0];
+                }
+            } catch (const std::runtime_error& gone) {
+                std::cout << "capture failed, looking again: " << gone.what() << "\n";
+            }
+        }
+        Pause(100);
+    }
+    ADD_FAILURE() << "no picture from the program";
+    return 0;
 }
 
 std::string SdlErrorOf(const std::function<void()>& failingCalls)

@@ -53,6 +53,11 @@ public:
     void CoverAndUncover(XWindow window) const;
     // What a window manager sends when the user clicks the close button.
     void RequestClose(XWindow window) const;
+    // The viewable top-level windows a user can see: Wine keeps 1x1 helper windows of its
+    // own mapped as well.
+    std::vector<XWindow> SeenWindows() const;
+    // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
+    std::string WindowClass(XWindow window) const;
 
 private:
     pid_t pid = -1;
@@ -179,7 +184,8 @@ private:
     std::string path;
 };
 
-// Unpacks a ZIP archive into a folder of the test's own, removed when the test ends.
+// Unpacks a ZIP archive, or a Debian package (.deb) as dpkg-deb -x does, into a folder of
+// the test's own, removed when the test ends.
 class Unpacked {
 public:
     explicit Unpacked(const std::string& archive);
@@ -199,6 +205,11 @@ void SkipWithoutTheProgram();
 
 // Runs a command without a shell and returns its stdout; fails unless it exits with 0.
 std::string RunCommand(const std::vector<std::string>& command);
+
+// Waits until the one window a user sees is captioned "Quorvath" and shows every pixel of
+// the scene, for programs that run without the SDL spy; a test failure and 0 if it does
+// not come in time.
+XWindow WaitForScene(const XServer& server, Program& program, double seconds);
 
 // SDL's own error text for a failure, as the test program's own SDL produces it.
 std::string SdlErrorOf(const std::function<void()>& failingCalls);
