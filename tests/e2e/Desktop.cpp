@@ -691,10 +691,16 @@ Program::Program(const XServer* server, const Launch& launch)
         // this test says.
         const std::string name = entry.substr(0, entry.find('='));
         if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name != "LD_PRELOAD" && name.find("SAN_OPTIONS") == std::string::npos) {
+            name != "LD_PRELOAD" && name != "DBUS_SESSION_BUS_ADDRESS" &&
+            name.find("SAN_OPTIONS") == std::string::npos) {
             environment.push_back(entry);
         }
     }
+    // A desktop session has a session bus, and a test has none. Without an address libdbus
+    // would try to start a bus through the X server (autolaunch) while SDL starts, and on
+    // two busy cores LeakSanitizer's check at exit then crashes in its own tracer. A bus
+    // address that leads nowhere stands for a session without one.
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
     if (server != nullptr) {
         environment.push_back("DISPLAY=" + server->Name());
     }
