@@ -92,6 +92,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Quorvath authors <authors@quorvath.inva
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# On a Wayland compositor that leaves decorations to the client, the window's title bar and
+# close button are drawn by a libdecor plugin, which SDL loads at run time.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two crossed diamonds drawn with Bresenham's line algorithm")
