@@ -587,8 +587,18 @@ WindowManager::WindowManager(const XServer& server, const std::string& program)
 WindowManager::~WindowManager()
 {
     if (pid > 0) {
+        // A window manager that does not end when asked is stopped, so that it cannot
+        // hold the test past its time.
         kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                break;
+            }
+            Pause(20);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

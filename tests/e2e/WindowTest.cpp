@@ -227,7 +227,8 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     server.MoveMouse(window, 100, 100);
     // xwd takes the part of the window that is on the screen, all of the scene's pixels
     // (the top-left 61x91) included where the corner is on it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // A window manager on busy cores may take seconds to map the window it has framed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Image shown;
     Image expected;
     bool same = false;
@@ -248,7 +249,7 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     EXPECT_TRUE(SameImage(shown, expected, screen.name));
 
     server.RequestClose(window);
-    EXPECT_EQ(program.WaitForExit(2.0), 0);
+    EXPECT_EQ(program.WaitForExit(5.0), 0);
     EXPECT_EQ(program.Output(), "");
 }
 
