@@ -57,6 +57,33 @@ std::vector<std::string> PackageFiles(const std::string& deb)
     return files;
 }
 
+// What gdb says where DrawLine starts, in the program at the path, with the debug files
+// under debugRoot (the root of the installed system, or of an unpacked one).
+std::string GdbBreakAtDrawLine(const std::string& program, const std::string& debugRoot)
+{
+    return RunCommand({"gdb", "-nx", "-batch", "-iex",
+                       "set debug-file-directory " + debugRoot + "/usr/lib/debug", "-ex",
+                       "break DrawLine", program});
+}
+
+// A field of the package's control file.
+std::string ControlField(const std::string& deb, const std::string& field)
+{
+    std::string value = RunCommand({"dpkg-deb", "-f", deb, field});
+    while (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
+// The GNU build ID that readelf -n prints for the ELF file.
+std::string BuildId(const std::string& file)
+{
+    const std::string notes = RunCommand({"readelf", "-n", file});
+    const auto at = notes.find("Build ID: ");
+    return at == std::string::npos ? "(none)" : notes.substr(at + 10, notes.find('\n', at) - at - 10);
+}
+
 // The program from the package opens its window with the class its desktop entry names,
 // shows the whole picture and ends with 0 when the window manager closes it.
 void ExpectThePictureAndTheDesktopEntrysClass(const std::string& program,
@@ -79,13 +106,15 @@ void ExpectThePictureAndTheDesktopEntrysClass(const std::string& program,
     EXPECT_EQ(run.Output(), "");
 }
 
-// The Debian package that scripts/package made.
+// The Debian package that scripts/package made, and its debug symbols' package.
 class Deb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Exists(QUORVATH_DEB)) {
-            GTEST_SKIP() << "no " << QUORVATH_DEB << ": scripts/test package makes it";
+        for (const char* package : {QUORVATH_DEB, QUORVATH_DDEB}) {
+            if (!Exists(package)) {
+                GTEST_SKIP() << "no " << package << ": scripts/test package makes it";
+            }
         }
     }
 };
@@ -93,32 +122,52 @@ protected:
 TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
 {
     const Unpacked deb(QUORVATH_DEB);
-    const std::string usr = deb.Folder() + "/usr";
-    const auto entry = DesktopEntry(usr + "/share/applications/quorvath.desktop");
+    const std::string root = deb.Folder();
+    const auto entry = DesktopEntry(root + QUORVATH_DESKTOP_ENTRY);
     EXPECT_EQ(entry.count("Exec") != 0U ? entry.at("Exec") : "", "quorvath");
-    EXPECT_TRUE(Exists(usr + "/bin/quorvath"));
+    EXPECT_TRUE(Exists(root + "/usr/bin/quorvath"));
     // The menu finds the icon the entry names in every size of the theme.
     const std::string icon = entry.count("Icon") != 0U ? entry.at("Icon") : "(no Icon)";
-    const std::string theme = usr + "/share/icons/hicolor/";
-    for (const std::string size : {"16", "22", "24", "32", "48", "64", "128", "256"}) {
-        std::string png = theme;
-        png.append(size).append("x").append(size).append("/apps/").append(icon).append(".png");
+    const std::string theme = root + QUORVATH_ICON_THEME + "/";
+    for (const int size : {QUORVATH_ICON_SIZES}) {
+        const std::string png = theme + std::to_string(size) + "x" + std::to_string(size) +
+                                "/apps/" + icon + ".png";
         EXPECT_TRUE(Exists(png)) << png;
     }
     EXPECT_TRUE(Exists(theme + "scalable/apps/" + icon + ".svg"));
-    ExpectThePictureAndTheDesktopEntrysClass(usr + "/bin/quorvath",
-                                             usr + "/share/applications/quorvath.desktop");
+    ExpectThePictureAndTheDesktopEntrysClass(root + "/usr/bin/quorvath",
+                                             root + QUORVATH_DESKTOP_ENTRY);
 }
 
-// Installs the package on this machine, so only where it is disposable: as root in CI.
+// A backtrace from a user's crash names our sources: gdb finds the debug file by the
+// stripped program's build ID.
+TEST_F(Deb, TheDebugSymbolsGiveGdbTheSourceLineOfTheUnpackedProgram)
+{
+    const Unpacked deb(QUORVATH_DEB);
+    const Unpacked ddeb(QUORVATH_DDEB);
+    const std::string program = deb.Folder() + "/usr/bin/quorvath";
+    const std::string id = BuildId(program);
+    ASSERT_EQ(id.size(), 40U) << id;
+    EXPECT_EQ(BuildId(ddeb.Folder() + "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" +
+                      id.substr(2) + ".debug"),
+              id);
+    EXPECT_EQ(ControlField(QUORVATH_DDEB, "Depends"),
+              "quorvath (= " + ControlField(QUORVATH_DEB, "Version") + ")");
+    EXPECT_NE(GdbBreakAtDrawLine(program, ddeb.Folder()).find("raster/DrawLine.cpp, line "),
+              std::string::npos);
+}
+
+// Installs the packages on this machine, so only where it is disposable: as root in CI.
 TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
 {
     const char* ci = std::getenv("CI");
     if (geteuid() != 0 || ci == nullptr || std::string(ci) != "true") {
         GTEST_SKIP() << "installs the package: only as root with CI=true";
     }
-    const std::vector<std::string> files = PackageFiles(QUORVATH_DEB);
+    std::vector<std::string> files = PackageFiles(QUORVATH_DEB);
     ASSERT_FALSE(files.empty());
+    const std::vector<std::string> debugFiles = PackageFiles(QUORVATH_DDEB);
+    files.insert(files.end(), debugFiles.begin(), debugFiles.end());
     for (const std::string& file : files) {
         if (Exists(file)) {
             GTEST_SKIP() << file << " is there already: quorvath is installed on this machine";
@@ -147,9 +196,10 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
         }
     };
     std::vector<std::string> install = apt;
-    install.insert(install.end(), {"install", "--no-install-recommends", QUORVATH_DEB});
+    install.insert(install.end(),
+                   {"install", "--no-install-recommends", QUORVATH_DEB, QUORVATH_DDEB});
     std::vector<std::string> purge = apt;
-    purge.insert(purge.end(), {"remove", "--purge", "quorvath"});
+    purge.insert(purge.end(), {"remove", "--purge", "quorvath", "quorvath-dbgsym"});
     auto start = Clock::now();
     RunCommand(install);
     std::cout << "apt-get install: " << SecondsSince(start) << " s\n";
@@ -158,8 +208,9 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     for (const std::string& file : files) {
         EXPECT_TRUE(Exists(file)) << file;
     }
-    ExpectThePictureAndTheDesktopEntrysClass("/usr/bin/quorvath",
-                                             "/usr/share/applications/quorvath.desktop");
+    ExpectThePictureAndTheDesktopEntrysClass("/usr/bin/quorvath", QUORVATH_DESKTOP_ENTRY);
+    EXPECT_NE(GdbBreakAtDrawLine("/usr/bin/quorvath", "").find("raster/DrawLine.cpp, line "),
+              std::string::npos);
 
     start = Clock::now();
     purged.Now();
@@ -167,7 +218,7 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     for (const std::string& file : files) {
         EXPECT_FALSE(Exists(file)) << file;
     }
-    EXPECT_FALSE(Exists("/usr/share/doc/quorvath"));
+    EXPECT_FALSE(Exists(QUORVATH_DOC));
 }
 
 } // namespace

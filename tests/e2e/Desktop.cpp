@@ -926,8 +926,8 @@ Unpacked::Unpacked(const std::string& archive)
         Fail("mkdtemp");
     }
     folder = dir;
-    const bool deb = archive.size() > 4 && archive.compare(archive.size() - 4, 4, ".deb") == 0;
-    if (deb) {
+    const std::string extension = archive.substr(archive.rfind('.') + 1);
+    if (extension == "deb" || extension == "ddeb") {
         RunCommand({"dpkg-deb", "-x", archive, folder});
     } else {
         RunCommand({"unzip", "-q", archive, "-d", folder});

@@ -184,7 +184,7 @@ private:
     std::string path;
 };
 
-// Unpacks a ZIP archive, or a Debian package (.deb) as dpkg-deb -x does, into a folder of
+// Unpacks a ZIP archive, or a Debian package (.deb, .ddeb) as dpkg-deb -x does, into a folder of
 // the test's own, removed when the test ends.
 class Unpacked {
 public:
