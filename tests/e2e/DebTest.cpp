@@ -81,7 +81,8 @@ std::string BuildId(const std::string& file)
 {
     const std::string notes = RunCommand({"readelf", "-n", file});
     const auto at = notes.find("Build ID: ");
-    return at == std::string::npos ? "(none)" : notes.substr(at + 10, notes.find('\n', at) - at - 10);
+    return at == std::string::npos ? "(none)"
+                                   : notes.substr(at + 10, notes.find('\n', at) - at - 10);
 }
 
 // The program from the package opens its window with the class its desktop entry names,
@@ -130,8 +131,8 @@ TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
     const std::string icon = entry.count("Icon") != 0U ? entry.at("Icon") : "(no Icon)";
     const std::string theme = root + QUORVATH_ICON_THEME + "/";
     for (const int size : {QUORVATH_ICON_SIZES}) {
-        const std::string png = theme + std::to_string(size) + "x" + std::to_string(size) +
-                                "/apps/" + icon + ".png";
+        const std::string png =
+            theme + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + icon + ".png";
         EXPECT_TRUE(Exists(png)) << png;
     }
     EXPECT_TRUE(Exists(theme + "scalable/apps/" + icon + ".svg"));
