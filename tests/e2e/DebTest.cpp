@@ -123,7 +123,7 @@ protected:
 TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
 {
     const Unpacked deb(QUORVATH_DEB);
-    const std::string root = deb.Folder();
+    const std::string& root = deb.Folder();
     const auto entry = DesktopEntry(root + QUORVATH_DESKTOP_ENTRY);
     EXPECT_EQ(entry.count("Exec") != 0U ? entry.at("Exec") : "", "quorvath");
     EXPECT_TRUE(Exists(root + "/usr/bin/quorvath"));
@@ -131,8 +131,9 @@ TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
     const std::string icon = entry.count("Icon") != 0U ? entry.at("Icon") : "(no Icon)";
     const std::string theme = root + QUORVATH_ICON_THEME + "/";
     for (const int size : {QUORVATH_ICON_SIZES}) {
-        const std::string png =
-            theme + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + icon + ".png";
+        std::string png = theme;
+        png.append(std::to_string(size)).append("x").append(std::to_string(size));
+        png.append("/apps/").append(icon).append(".png");
         EXPECT_TRUE(Exists(png)) << png;
     }
     EXPECT_TRUE(Exists(theme + "scalable/apps/" + icon + ".svg"));
