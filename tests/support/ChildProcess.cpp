@@ -1,14 +1,19 @@
 #include "ChildProcess.h"
 
 #include <SDL.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "Failure.h"
+#include "Spawn.h"
+
 namespace {
+
+// Far more than any body takes: one that hangs ends with exit code -1.
+constexpr double kChildSeconds = 60;
 
 int g_errorPipe = -1;
 
@@ -21,47 +26,41 @@ void ReportSdlError()
     }
 }
 
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) {
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return text;
-}
-
 } // namespace
 
 ChildResult RunInChild(const std::function<void()>& body)
 {
-    int out[2];
     int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) {
-        std::perror("pipe");
-        std::abort();
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        Fail("pipe");
     }
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        close(err[0]);
-        g_errorPipe = err[1];
-        std::atexit(ReportSdlError);
-        body();
-        std::exit(0);
-    }
-    close(out[1]);
+    SpawnOptions options;
+    options.out = Stream::Piped;
+    options.dieWithParent = false;
+    Process child = Spawn(
+        [&] {
+            close(err[0]);
+            g_errorPipe = err[1];
+            std::atexit(ReportSdlError);
+            body();
+        },
+        options);
     close(err[1]);
     ChildResult result;
-    result.out = ReadAll(out[0]);
-    result.sdlError = ReadAll(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    child.Read(kChildSeconds, &result.out);
+    // The error text comes at the exit, once stdout has closed.
+    ReadAll(&err[0], kChildSeconds, &result.sdlError);
+    if (err[0] >= 0) {
+        close(err[0]);
+    }
+    if (!child.WaitForEnd(kChildSeconds)) {
+        child.Stop(SIGKILL);
+    }
+    result.exitCode = child.ExitCode();
     return result;
+}
+
+std::string SdlErrorOf(const std::function<void()>& failingCalls)
+{
+    return RunInChild(failingCalls).sdlError;
 }

@@ -13,3 +13,6 @@ struct ChildResult {
 
 // Runs body in a forked child with stdout captured. A body that returns exits with 0.
 ChildResult RunInChild(const std::function<void()>& body);
+
+// SDL's own error text for a failure, as the test program's own SDL produces it.
+std::string SdlErrorOf(const std::function<void()>& failingCalls);

@@ -1,0 +1,279 @@
+#include "Program.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "Failure.h"
+#include "SanitizerOptions.h"
+#include "ScenePicture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long whatever the program started may hold its stdout after it has ended.
+constexpr double kOutputSeconds = 60;
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The Linux program the tests start: this build's own, or a cross build's under its
+// emulator (an ARM build's under qemu-user) where QUORVATH_TEST_CROSS_BUILD names that
+// build's folder. Its file emulated-program says how, one word a line: the program, its
+// SDL spy, then the emulator's command.
+struct LinuxProgram {
+    std::string executable = QUORVATH_EXECUTABLE;
+    std::string spy = QUORVATH_SPY_MODULE;
+    std::vector<std::string> emulator;
+    std::string missing;
+};
+
+// How much longer the program may take to exit under an emulator: from the window
+// manager's close to the exit took 0.3 to 1.0 s under qemu-user on two idle cores, against
+// 0.14 to 0.2 s natively, and a loaded machine stretches that further.
+constexpr double kEmulatedSlowdown = 10;
+
+const LinuxProgram& ProgramUnderTest()
+{
+    static const LinuxProgram program = [] {
+        LinuxProgram made;
+        const char* build = std::getenv("QUORVATH_TEST_CROSS_BUILD");
+        if (build == nullptr) {
+            return made;
+        }
+        const std::string description = std::string(build) + "/emulated-program";
+        std::ifstream file(description);
+        std::vector<std::string> words;
+        for (std::string line; std::getline(file, line);) {
+            words.push_back(line);
+        }
+        if (words.size() < 3) {
+            made.missing = description;
+            return made;
+        }
+        made.executable = words[0];
+        made.spy = words[1];
+        made.emulator.assign(words.begin() + 2, words.end());
+        for (const std::string& needed : {made.executable, made.spy, made.emulator[0]}) {
+            if (access(needed.c_str(), R_OK) != 0) {
+                made.missing = needed;
+            }
+        }
+        return made;
+    }();
+    return program;
+}
+
+} // namespace
+
+void SkipWithoutTheProgram()
+{
+    const std::string& missing = ProgramUnderTest().missing;
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no " << missing << ": scripts/test arm makes the ARM builds";
+    }
+}
+
+Program::Program(const XServer* server, const Launch& launch)
+{
+    char path[] = "/tmp/quorvath-spy-XXXXXX";
+    const int log = mkstemp(path);
+    if (log < 0) {
+        Fail("mkstemp");
+    }
+    close(log);
+    spyLog = path;
+
+    SpawnOptions options;
+    options.wholeEnvironment = true;
+    std::vector<std::string>& environment = options.env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        // The program finds its display, driver, spy and sanitizer options only where
+        // this test says.
+        const std::string name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+            name != "LD_PRELOAD" && name != "DBUS_SESSION_BUS_ADDRESS" &&
+            name.find("SAN_OPTIONS") == std::string::npos) {
+            environment.push_back(entry);
+        }
+    }
+    // A desktop session has a session bus, and a test has none. Without an address libdbus
+    // would try to start a bus through the X server (autolaunch) while SDL starts, and on
+    // two busy cores LeakSanitizer's check at exit then crashes in its own tracer. A bus
+    // address that leads nowhere stands for a session without one.
+    environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+    if (server != nullptr) {
+        environment.push_back("DISPLAY=" + server->Name());
+    }
+    const LinuxProgram& underTest = ProgramUnderTest();
+    if (launch.program.empty()) {
+        // Under qemu the spy goes to the emulated program alone: the build machine's loader
+        // would try to load it into qemu itself.
+        environment.push_back(
+            (underTest.emulator.empty() ? "LD_PRELOAD=" : "QEMU_SET_ENV=LD_PRELOAD=") +
+            underTest.spy);
+        environment.push_back("SDL_SPY_LOG=" + spyLog);
+    }
+    for (const std::string& entry : SanitizerEnvironment()) {
+        environment.push_back(entry);
+    }
+    // The test's own entries come last, and replace any of the same name.
+    environment.insert(environment.end(), launch.env.begin(), launch.env.end());
+
+    std::vector<std::string> command = launch.wrapper;
+    if (launch.program.empty()) {
+        command.insert(command.end(), underTest.emulator.begin(), underTest.emulator.end());
+        command.push_back(underTest.executable);
+    } else {
+        command.push_back(launch.program);
+    }
+    command.insert(command.end(), launch.args.begin(), launch.args.end());
+
+    switch (launch.out) {
+    case Launch::Stdout::Captured:
+        options.out = Stream::Piped;
+        if (launch.captureStderr) {
+            options.err = Stream::Stdout;
+        }
+        break;
+    case Launch::Stdout::File:
+        options.out = Stream::File;
+        options.outFile = launch.outFile;
+        break;
+    case Launch::Stdout::Full:
+        options.out = Stream::Full;
+        break;
+    case Launch::Stdout::Closed:
+        options.out = Stream::Closed;
+        break;
+    }
+    process = Spawn(command, options);
+}
+
+Program::~Program()
+{
+    std::remove(spyLog.c_str());
+}
+
+bool Program::Running()
+{
+    return process.Running();
+}
+
+int Program::WaitForExit(double seconds)
+{
+    const double limit =
+        ProgramUnderTest().emulator.empty() ? seconds : seconds * kEmulatedSlowdown;
+    process.WaitForEnd(limit);
+    return process.ExitCode();
+}
+
+std::string Program::Output()
+{
+    if (process.Running()) {
+        Fail("quorvath still runs: its stdout is not all there yet");
+    }
+    // Whatever it started may hold its stdout a moment longer (Wine's server does).
+    if (!read && !process.Read(kOutputSeconds, &output)) {
+        Fail("quorvath's stdout was still open " + std::to_string(int(kOutputSeconds)) +
+             " s after it ended");
+    }
+    read = true;
+    return output;
+}
+
+std::vector<std::string> Program::SdlCalls(const std::string& prefix) const
+{
+    std::ifstream file(spyLog);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(file, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            calls.push_back(line);
+        }
+    }
+    return calls;
+}
+
+XWindow Program::WaitForPicture(const XServer& server, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline && Running()) {
+        // The present first, then the windows: SDL maps a first window and replaces it with
+        // one for its renderer before the first present, and a slow program (one under an
+        // emulator) can do that between the two looks. A window listed after the present
+        // is the one that shows the picture.
+        const bool presented = !SdlCalls("SDL_RenderPresent").empty();
+        const std::vector<XWindow> windows = server.ViewableWindows();
+        if (presented && windows.size() == 1) {
+            return windows[0];
+        }
+        Pause(20);
+    }
+    Fail("no picture from quorvath");
+}
+
+void Program::WaitUntilIdle(double quiet, double seconds) const
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(spyLog, error);
+    auto still = Clock::now();
+    std::string last = "none";
+    while (Clock::now() < deadline) {
+        Pause(10);
+        const std::uintmax_t now = std::filesystem::file_size(spyLog, error);
+        if (now != size) {
+            size = now;
+            still = Clock::now();
+            continue;
+        }
+        if (Clock::now() - still < std::chrono::duration<double>(quiet)) {
+            continue;
+        }
+        // The spy writes only the first of a run of empty polls, so an idle program's last
+        // line is that poll, or the present that the poll called for.
+        const std::vector<std::string> calls = SdlCalls("SDL_");
+        last = calls.empty() ? "none" : calls.back();
+        const bool emptyPoll = last.compare(0, 14, "SDL_PollEvent(") == 0 && last.size() >= 4 &&
+                               last.compare(last.size() - 4, 4, " = 0") == 0;
+        if (emptyPoll || last.compare(0, 18, "SDL_RenderPresent(") == 0) {
+            return;
+        }
+    }
+    Fail("quorvath did not settle; its last SDL call: " + last);
+}
+
+XWindow WaitForScene(const XServer& server, Program& program, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    const Image picture = ScenePicture();
+    while (program.Running() && Clock::now() < deadline) {
+        const std::vector<XWindow> windows = server.SeenWindows();
+        if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
+            // A window can go down while xwd captures it (Wine does so while it starts,
+            // under load): the next look then finds the one that stays.
+            try {
+                if (SameImage(server.Capture(windows[0]), picture, "scene-wait")) {
+                    return windows[0];
+                }
+            } catch (const std::runtime_error& gone) {
+                std::cout << "capture failed, looking again: " << gone.what() << "\n";
+            }
+        }
+        Pause(100);
+    }
+    ADD_FAILURE() << "no picture from the program";
+    return 0;
+}

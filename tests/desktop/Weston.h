@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Spawn.h"
+#include "XServer.h"
+
+// A Wayland compositor for the test alone: weston with its x11 backend, showing its one
+// output as a window of the given X server, with a socket in a private runtime folder.
+// Weston and the clients it starts (panel, keyboard) are stopped together by process group.
+// At a scale above 1 the output is that many device pixels to a point each way, as on a
+// scaled laptop screen, and its X window that much larger than kWidth x kHeight.
+class Weston {
+public:
+    // Full: weston draws with GL, and the constructor waits until it listens and a moment
+    // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
+    // and the constructor returns once it listens. Several westons can share one X server.
+    enum class Kind { Full, Lean };
+    explicit Weston(const XServer& server, int scale = 1, Kind kind = Kind::Full);
+    ~Weston();
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    // What a client needs to find this compositor, as NAME=VALUE entries.
+    std::vector<std::string> ClientEnvironment() const;
+    // The compositor dies at once, as in a crash: weston and its clients, with SIGKILL.
+    void Kill();
+
+    static constexpr int kWidth = 900;
+    static constexpr int kHeight = 700;
+
+private:
+    Process process;
+    std::string runtimeDir;
+    std::string socket;
+};

@@ -1,0 +1,58 @@
+#include "WinePrefix.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Failure.h"
+#include "Spawn.h"
+
+namespace {
+
+// wineserver -k ends a prefix's programs in well under a second.
+constexpr double kStopSeconds = 30;
+
+} // namespace
+
+WinePrefix::WinePrefix(const std::string& original)
+{
+    char dir[] = "/tmp/quorvath-wine-XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        Fail("mkdtemp");
+    }
+    path = std::string(dir) + "/prefix";
+    RunCommand({"cp", "-a", original, path});
+}
+
+WinePrefix::~WinePrefix()
+{
+    SpawnOptions options;
+    options.env = {"WINEPREFIX=" + path};
+    options.dieWithParent = false;
+    Process wineserver = Spawn({"wineserver", "-k"}, options);
+    if (!wineserver.WaitForEnd(kStopSeconds)) {
+        wineserver.Stop(SIGKILL);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path.substr(0, path.rfind('/')), ignored);
+}
+
+std::vector<std::string> WinePrefix::Environment() const
+{
+    return {"WINEPREFIX=" + path, "WINEDEBUG=-all", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+            "WINEDLLOVERRIDES=winemenubuilder.exe=d"};
+}
+
+void WinePrefix::Run(const std::vector<std::string>& command) const
+{
+    std::vector<std::string> underWine = Environment();
+    underWine.insert(underWine.begin(), "env");
+    std::vector<std::string> wait = underWine;
+    underWine.emplace_back("wine");
+    underWine.insert(underWine.end(), command.begin(), command.end());
+    RunCommand(underWine);
+    // The wineserver ends once the last program has, and saves the registry then.
+    wait.emplace_back("wineserver");
+    wait.emplace_back("-w");
+    RunCommand(wait);
+}

@@ -1,0 +1,321 @@
+#include "XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "Failure.h"
+#include "Xwd.h"
+
+namespace {
+
+// Xvfb starts in well under a second on an idle machine; these leave room for a loaded one.
+constexpr double kStartSeconds = 30;
+constexpr double kStopSeconds = 5;
+constexpr double kCaptureSeconds = 30;
+
+// A window can vanish between listing it and asking about it (SDL makes and destroys
+// helper windows while it starts); Xlib's default handler would end the test for that.
+int IgnoreXErrors(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+void Pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+XServer::XServer(int width, int height, int depth)
+{
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        Fail("pipe");
+    }
+    SpawnOptions options;
+    // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
+    options.out = Stream::Null;
+    options.err = Stream::Null;
+    options.keepOpen = fds[1];
+    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                  "tcp", "-noreset"},
+                 options);
+    close(fds[1]);
+    // Xvfb writes the display number once it accepts connections.
+    std::string number;
+    ReadAll(&fds[0], kStartSeconds, &number);
+    if (fds[0] >= 0) {
+        close(fds[0]);
+    }
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) {
+        number.pop_back();
+    }
+    if (number.empty()) {
+        Fail("Xvfb did not start: " + xvfb.Ending());
+    }
+    name = ":" + number;
+    XSetErrorHandler(IgnoreXErrors);
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) {
+        Fail("cannot connect to Xvfb on " + name);
+    }
+}
+
+XServer::~XServer()
+{
+    if (display != nullptr) {
+        XCloseDisplay(display);
+    }
+    xvfb.Stop(SIGTERM, kStopSeconds);
+}
+
+XWindow XServer::Root() const
+{
+    return DefaultRootWindow(display);
+}
+
+std::vector<XWindow> XServer::ViewableWindows() const
+{
+    Window root;
+    Window parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<XWindow> viewable;
+    XSync(display, False);
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            viewable.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return viewable;
+}
+
+std::string XServer::Caption(Window window) const
+{
+    char* text = nullptr;
+    std::string caption;
+    if (XFetchName(display, window, &text) != 0 && text != nullptr) {
+        caption = text;
+        XFree(text);
+    }
+    return caption;
+}
+
+Window XServer::Captioned(const std::string& caption) const
+{
+    std::vector<Window> pending = {DefaultRootWindow(display)};
+    XSync(display, False);
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        if (Caption(window) == caption) {
+            return window;
+        }
+        Window root;
+        Window parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+            pending.insert(pending.end(), children, children + count);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return 0;
+}
+
+void XServer::Position(Window window, int* x, int* y) const
+{
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, x, y, &child);
+}
+
+bool XServer::Managed() const
+{
+    // Read, not tried: holding the redirect even for a moment could turn a window manager
+    // that starts just then away.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+std::vector<unsigned long> XServer::Cardinals(Window window, const char* property) const
+{
+    std::vector<unsigned long> values;
+    const Atom atom = XInternAtom(display, property, False);
+    long offset = 0;
+    for (;;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, atom, offset, 65536, False, XA_CARDINAL, &type,
+                               &format, &count, &left, &data) != Success) {
+            break;
+        }
+        // Xlib hands 32-bit values over as longs, sign-extended.
+        if (type == XA_CARDINAL && format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) {
+                values.push_back(longs[i] & 0xFFFFFFFFUL);
+            }
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        if (type != XA_CARDINAL || format != 32 || left == 0) {
+            break;
+        }
+        offset += long(count);
+    }
+    return values;
+}
+
+void XServer::Size(Window window, int* width, int* height) const
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    *width = attributes.width;
+    *height = attributes.height;
+}
+
+Image XServer::Capture(Window window) const
+{
+    XSync(display, False);
+    return ParseXwd(RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)},
+                               kCaptureSeconds),
+                    InstalledColours(display, window));
+}
+
+void XServer::MoveMouse(Window window, int x, int y) const
+{
+    int rootX = 0;
+    int rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY,
+                          &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::Click(unsigned button) const
+{
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::PressKey(const char* keysym) const
+{
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XServer::Storm(Window window, int count) const
+{
+    int rootX = 0;
+    int rootY = 0;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY,
+                          &child);
+    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym("x"));
+    for (int i = 0; i < count; ++i) {
+        switch (i % 8) {
+        case 3:
+            XTestFakeKeyEvent(display, key, i % 16 == 3 ? True : False, CurrentTime);
+            break;
+        case 5: // a turn of the wheel, up or down
+            XTestFakeButtonEvent(display, i % 16 == 5 ? 5 : 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, i % 16 == 5 ? 5 : 4, False, CurrentTime);
+            break;
+        case 7:
+            XTestFakeButtonEvent(display, 1, i % 16 == 7 ? True : False, CurrentTime);
+            break;
+        default:
+            XTestFakeMotionEvent(display, -1, rootX + i % 640, rootY + (i / 640) % 480,
+                                 CurrentTime);
+        }
+    }
+    XSync(display, False);
+}
+
+void XServer::CoverAndUncover(Window window) const
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    XSetWindowAttributes set;
+    set.override_redirect = True;
+    set.background_pixel = WhitePixel(display, DefaultScreen(display));
+    const Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), attributes.x, attributes.y,
+                      unsigned(attributes.width), unsigned(attributes.height), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &set);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    Pause(300);
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    Pause(300);
+}
+
+void XServer::RequestClose(Window window) const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+std::vector<XWindow> XServer::SeenWindows() const
+{
+    std::vector<XWindow> seen;
+    for (const XWindow window : ViewableWindows()) {
+        int width = 0;
+        int height = 0;
+        Size(window, &width, &height);
+        if (width > 1 || height > 1) {
+            seen.push_back(window);
+        }
+    }
+    return seen;
+}
+
+std::string XServer::WindowClass(Window window) const
+{
+    XClassHint hint{};
+    std::string windowClass;
+    if (XGetClassHint(display, window, &hint) != 0) {
+        if (hint.res_class != nullptr) {
+            windowClass = hint.res_class;
+        }
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return windowClass;
+}

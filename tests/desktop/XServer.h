@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Image.h"
+#include "Spawn.h"
+
+// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
+
+using XWindow = unsigned long;
+
+// A private X server: Xvfb, which picks a free display itself (-displayfd) and is
+// stopped by its PID. The test talks to it through one Xlib connection.
+class XServer {
+public:
+    // A screen of width x height pixels of the given depth.
+    explicit XServer(int width = 1024, int height = 768, int depth = 24);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& Name() const { return name; }
+    XWindow Root() const;
+
+    // The top-level windows that are mapped and viewable.
+    std::vector<XWindow> ViewableWindows() const;
+    std::string Caption(XWindow window) const;
+    // The window of that caption, at any depth below the root (a window manager puts each
+    // client window into a frame of its own), or 0.
+    XWindow Captioned(const std::string& caption) const;
+    // Where the window's top-left corner is on the screen.
+    void Position(XWindow window, int* x, int* y) const;
+    // Whether a client holds the root's SubstructureRedirect, as a window manager does.
+    bool Managed() const;
+    // A property of 32-bit values, such as _NET_WM_ICON; empty when the window has none.
+    std::vector<unsigned long> Cardinals(XWindow window, const char* property) const;
+    void Size(XWindow window, int* width, int* height) const;
+    // What the window shows, captured with xwd, in the colours the screen shows.
+    Image Capture(XWindow window) const;
+
+    // Input as a user makes it, through the XTEST extension.
+    void MoveMouse(XWindow window, int x, int y) const;
+    void Click(unsigned button) const;
+    void PressKey(const char* keysym) const;
+    // count events at once, as fast as the server takes them: mouse motion over the
+    // window with keys, clicks and wheel turns in between.
+    void Storm(XWindow window, int count) const;
+    // Maps a window over the given one, then takes it away again.
+    void CoverAndUncover(XWindow window) const;
+    // What a window manager sends when the user clicks the close button.
+    void RequestClose(XWindow window) const;
+    // The viewable top-level windows a user can see: Wine keeps 1x1 helper windows of its
+    // own mapped as well.
+    std::vector<XWindow> SeenWindows() const;
+    // The class half of WM_CLASS, which desktops match with a desktop entry's StartupWMClass.
+    std::string WindowClass(XWindow window) const;
+
+private:
+    Process xvfb;
+    std::string name;
+    _XDisplay* display = nullptr;
+};
