@@ -14,37 +14,47 @@ target_sources(quorvath PRIVATE ${PROJECT_BINARY_DIR}/quorvath.rc)
 set_property(SOURCE ${PROJECT_BINARY_DIR}/quorvath.rc APPEND PROPERTY OBJECT_DEPENDS
              ${QUORVATH_ICON})
 
-# LICENSE.txt: ours, then the notices of what ships with the program: SDL2 (SDL2.dll)
-# and, in a MinGW build, MinGW-w64's winpthreads, which is linked into the program.
-# libstdc++ and libgcc, linked in as well, fall under GCC's runtime exception.
-get_filename_component(quorvath_sdl_root ${SDL2_DIR}/../../.. ABSOLUTE)
-get_filename_component(quorvath_sdl_zip ${SDL2_DIR}/.. ABSOLUTE)
-find_file(QUORVATH_SDL_LICENSE LICENSE.txt
-  PATHS ${quorvath_sdl_root}/share/licenses/SDL2 ${quorvath_sdl_zip}
-  DOC "SDL2's licence text, for LICENSE.txt"
-  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT QUORVATH_SDL_LICENSE)
-  message(FATAL_ERROR "SDL2's LICENSE.txt was not found beside ${SDL2_DIR}: "
-                      "name it with -DQUORVATH_SDL_LICENSE=<file>")
+# LICENSE.txt: ours, then the notices of everything linked into the program. A cross build
+# from Debian takes them from Debian's copyright files, for the very files the linker took
+# in (scripts/notices reads its trace), and records the components for the release's bill
+# of materials; elsewhere it holds ours and SDL2's licence text.
+if(CMAKE_CROSSCOMPILING AND MINGW)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(QUORVATH_SDL_SOURCE ${PROJECT_SOURCE_DIR}/build/sdl-source CACHE PATH
+    "The Debian source of the SDL2 linked in (scripts/sdl-source), for its copyright file")
+  set(quorvath_notices ${PROJECT_SOURCE_DIR}/scripts/notices)
+  # Twice: every archive member the link takes in, too.
+  target_link_options(quorvath PRIVATE -Wl,--trace,--trace)
+  set_property(TARGET quorvath PROPERTY RULE_LAUNCH_LINK
+    "${Python3_EXECUTABLE} ${quorvath_notices} trace ${PROJECT_BINARY_DIR}/quorvath.trace --")
+  add_custom_command(TARGET quorvath POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${quorvath_notices} windows --crlf --trace ${PROJECT_BINARY_DIR}/quorvath.trace
+            --program $<TARGET_FILE:quorvath> --objdump ${CMAKE_OBJDUMP}
+            --sdl-source ${QUORVATH_SDL_SOURCE} --source-root ${PROJECT_SOURCE_DIR}
+            --licence ${PROJECT_BINARY_DIR}/LICENSE.txt
+            --record ${PROJECT_BINARY_DIR}/components.json
+    VERBATIM)
+else()
+  get_filename_component(quorvath_sdl_root ${SDL2_DIR}/../../.. ABSOLUTE)
+  get_filename_component(quorvath_sdl_zip ${SDL2_DIR}/.. ABSOLUTE)
+  find_file(QUORVATH_SDL_LICENSE LICENSE.txt
+    PATHS ${quorvath_sdl_root}/share/licenses/SDL2 ${quorvath_sdl_zip}
+    DOC "SDL2's licence text, for LICENSE.txt"
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT QUORVATH_SDL_LICENSE)
+    message(FATAL_ERROR "SDL2's LICENSE.txt was not found beside ${SDL2_DIR}: "
+                        "name it with -DQUORVATH_SDL_LICENSE=<file>")
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE quorvath_license)
+  file(READ ${QUORVATH_SDL_LICENSE} quorvath_sdl_license)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/LICENSE ${QUORVATH_SDL_LICENSE})
+  string(CONCAT quorvath_licence_text
+    "Quorvath\n========\n\n${quorvath_license}\n\nSDL2\n====\n\n${quorvath_sdl_license}")
+  # Windows line ends, for Notepad and the installer's licence page.
+  string(REPLACE "\n" "\r\n" quorvath_licence_text "${quorvath_licence_text}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.txt CONTENT "@quorvath_licence_text@" @ONLY)
 endif()
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE quorvath_license)
-file(READ ${QUORVATH_SDL_LICENSE} quorvath_sdl_license)
-set(quorvath_licence_sources ${PROJECT_SOURCE_DIR}/LICENSE ${QUORVATH_SDL_LICENSE})
-string(CONCAT quorvath_licence_text
-  "Quorvath\n========\n\n${quorvath_license}\n\n"
-  "SDL2 (SDL2.dll)\n===============\n\n${quorvath_sdl_license}")
-if(MINGW)
-  set(quorvath_winpthreads ${PROJECT_SOURCE_DIR}/packaging/windows/winpthreads-COPYING.txt)
-  file(READ ${quorvath_winpthreads} quorvath_winpthreads_license)
-  list(APPEND quorvath_licence_sources ${quorvath_winpthreads})
-  string(APPEND quorvath_licence_text
-    "\n\nMinGW-w64 winpthreads (linked into quorvath.exe)\n"
-    "================================================\n\n${quorvath_winpthreads_license}")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${quorvath_licence_sources})
-# Windows line ends, for Notepad and the installer's licence page.
-string(REPLACE "\n" "\r\n" quorvath_licence_text "${quorvath_licence_text}")
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LICENSE.txt CONTENT "@quorvath_licence_text@" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(CPACK_PACKAGE_NAME Quorvath)
@@ -55,8 +65,7 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvath)
 # The Start menu shortcut: bin\quorvath.exe, named Quorvath.
 set(CPACK_PACKAGE_EXECUTABLES quorvath Quorvath)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
-# Downloads without symbols: the program, its icon included, shrinks from about 570 KB
-# to 172 KB.
+# Downloads without symbols or debug information.
 set(CPACK_STRIP_FILES TRUE)
 # The installer gets -setup in its name.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)

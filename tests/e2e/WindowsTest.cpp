@@ -11,41 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Desktop.h"
 #include "ScenePicture.h"
+#include "WindowsArchive.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool Exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Little-endian fields of Windows' file formats.
-unsigned Le16(const std::string& bytes, std::size_t at)
-{
-    if (at + 2 > bytes.size()) {
-        ADD_FAILURE() << "short data: " << at + 2 << " > " << bytes.size();
-        return 0;
-    }
-    return unsigned(static_cast<unsigned char>(bytes[at])) |
-           unsigned(static_cast<unsigned char>(bytes[at + 1])) << 8;
-}
-
-unsigned Le32(const std::string& bytes, std::size_t at)
-{
-    return Le16(bytes, at) | Le16(bytes, at + 2) << 16;
-}
 
 // A PNG's pixels as X11 icons hold them: ARGB, one value each, row by row.
 std::vector<unsigned long> PngPixels(const std::string& path)
@@ -355,67 +326,6 @@ TEST_F(Windows, StartedAsExplorerStartsItAFailureIsShownInAMessageBoxThenItExits
               std::string::npos);
 }
 
-// A console program that needs no DLL but SDL2.dll and Windows' own.
-TEST_F(Windows, TheProgramIsAConsoleProgramThatImportsOnlySdlAndWindows)
-{
-    const std::string dump = RunCommand({QUORVATH_OBJDUMP, "-p", Exe()});
-    EXPECT_NE(dump.find("Subsystem\t\t00000003\t(Windows CUI)"), std::string::npos);
-    const std::set<std::string> allowed = {"SDL2.dll",    "KERNEL32.dll", "msvcrt.dll",
-                                           "SHELL32.dll", "USER32.dll",   "ADVAPI32.dll"};
-    std::istringstream lines(dump);
-    int imports = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const auto at = line.find("DLL Name: ");
-        if (at != std::string::npos) {
-            const std::string dll = line.substr(at + 10);
-            EXPECT_EQ(allowed.count(dll), 1U) << "imports " << dll;
-            ++imports;
-        }
-    }
-    EXPECT_GT(imports, 0);
-    EXPECT_TRUE(Exists(archive->Folder() + "/" + QUORVATH_WINDOWS_DLL));
-}
-
-// Explorer, the taskbar and the file's properties read the program's resources: the
-// icon group with every image of the icon file, byte for byte, and the version.
-TEST_F(Windows, TheProgramCarriesItsIconInEverySizeAndItsVersion)
-{
-    const std::string list = RunCommand({"wrestool", "-l", Exe()});
-    EXPECT_NE(list.find("[type=group_icon"), std::string::npos) << list;
-    EXPECT_NE(list.find("[type=version"), std::string::npos) << list;
-
-    // The icon file: a 6-byte header with the count, then 16 bytes for each image (width,
-    // height, ..., its size at 8 and its offset at 12). The group resource has the same
-    // entries in 14 bytes, with the image's resource id at 12 in place of the offset.
-    const std::string ico = ReadFile(QUORVATH_ICON_FILE);
-    const std::string group = RunCommand({"wrestool", "-x", "-R", "--type=14", Exe()});
-    const unsigned count = Le16(ico, 4);
-    ASSERT_EQ(count, 4U);
-    ASSERT_EQ(Le16(group, 4), count);
-    std::set<unsigned> widths;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::size_t file = 6 + std::size_t{16} * i;
-        const std::size_t resource = 6 + std::size_t{14} * i;
-        EXPECT_EQ(group.compare(resource, 12, ico, file, 12), 0) << "image " << i;
-        const std::string image =
-            RunCommand({"wrestool", "-x", "-R", "--type=3",
-                        "--name=" + std::to_string(Le16(group, resource + 12)), Exe()});
-        EXPECT_EQ(image, ico.substr(Le32(ico, file + 12), Le32(ico, file + 8))) << "image " << i;
-        widths.insert(static_cast<unsigned char>(ico[file]));
-    }
-    // 0 stands for 256.
-    EXPECT_EQ(widths, (std::set<unsigned>{0, 16, 32, 48}));
-
-    // The fixed part of the version follows its signature: the structure's own version,
-    // then the file's (major << 16 | minor, then patch << 16), then the product's.
-    const std::string version = RunCommand({"wrestool", "-x", "-R", "--type=16", Exe()});
-    const std::size_t fixed = version.find(std::string("\xBD\x04\xEF\xFE", 4));
-    ASSERT_NE(fixed, std::string::npos);
-    const unsigned expected = QUORVATH_VERSION_MAJOR * 0x10000U + QUORVATH_VERSION_MINOR;
-    EXPECT_EQ(Le32(version, fixed + 8), expected);
-    EXPECT_EQ(Le32(version, fixed + 16), expected);
-}
-
 // The installer, as a user runs it without questions (/S): the program into Program
 // Files with its licence, a Start menu shortcut, an entry in the system's list of
 // programs; the installed program runs, with our icon on its window; the uninstaller
@@ -467,7 +377,7 @@ TEST_F(Installer, InstallsSilentlyRunsAndUninstallsWithoutATrace)
     prefix->Run({QUORVATH_WINDOWS_INSTALLER, "/S"});
     std::cout << "silent install under Wine: "
               << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
-    for (const char* file : {"bin/quorvath.exe", "bin/SDL2.dll", "LICENSE.txt", "Uninstall.exe"}) {
+    for (const char* file : {"bin/quorvath.exe", "LICENSE.txt", "Uninstall.exe"}) {
         EXPECT_TRUE(Exists(DriveC("Program Files/Quorvath/") + file)) << file;
     }
     EXPECT_NE(ReadFile(DriveC("Program Files/Quorvath/LICENSE.txt")).find("winpthreads"),
