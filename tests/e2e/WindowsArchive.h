@@ -8,7 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "Desktop.h"
+#include "Spawn.h"
+#include "Unpacked.h"
 
 inline bool Exists(const std::string& path)
 {
