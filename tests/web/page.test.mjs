@@ -4,6 +4,7 @@
 //                   names the site unpacked from the web archive)
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
+import { createHash } from "node:crypto";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -65,8 +66,13 @@ async function step(promise, ms, what) {
   }
 }
 
-// Serves a folder on 127.0.0.1, on a port of its own; returns the origin.
+// Serves a folder on 127.0.0.1, on a port of its own; returns the origin (and, from
+// serveProcess, the server's process too).
 async function serve(folder) {
+  return (await serveProcess(folder)).origin;
+}
+
+async function serveProcess(folder) {
   const server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
                        { stdio: ["ignore", "pipe", "ignore"] });
   servers.push(server);
@@ -76,7 +82,7 @@ async function serve(folder) {
       if (found) done(found[1]);
     });
   }), 10000, "http.server");
-  return `http://127.0.0.1:${port}`;
+  return { origin: `http://127.0.0.1:${port}`, server };
 }
 
 // Debian's Chromium, headless, in a profile of its own, with any further switches.
@@ -264,6 +270,50 @@ test("?SDL_VIDEODRIVER=bogus shows the failure line and the exit status", guarde
   await page.close();
 }));
 
+// Chromium offers to install the site as an app: a manifest with a name, a start page, a
+// display mode and a PNG icon of 192 px or more, linked from the page, and a service worker.
+test("the site is an installable web app", guarded(async () => {
+  const { page, started } = await open("");
+  await waitForPicture(page, started);
+  await step(page.evaluate(() => navigator.serviceWorker.ready.then(() => true)), 10000, "worker");
+  const client = await page.createCDPSession();
+  const manifest = await step(client.send("Page.getAppManifest"), 10000, "manifest");
+  assert.deepEqual(manifest.errors, []);
+  const { installabilityErrors } = await step(client.send("Page.getInstallabilityErrors"), 10000,
+                                              "installability");
+  assert.deepEqual(installabilityErrors, []);
+  await page.close();
+}));
+
+// Once loaded, the site needs no server: with the server gone and the HTTP cache off, a
+// reload shows every pixel of the picture, every response from the service worker.
+test("with the server gone, a reload shows the picture from the service worker", guarded(async () => {
+  const { origin: own, server } = await serveProcess(site);
+  const { page, started } = await open("", { url: `${own}/index.html` });
+  await waitForPicture(page, started);
+  await step(page.waitForFunction(() => navigator.serviceWorker.controller !== null), 10000,
+             "the worker taking over");
+  const gone = new Promise((done) => server.once("exit", done));
+  server.kill();
+  await step(gone, 5000, "the server's exit");
+  await page.setCacheEnabled(false);
+  const responses = [];
+  page.on("response", (response) => responses.push(response));
+  const failed = [];
+  page.on("requestfailed", (request) => failed.push(request.url()));
+  const reloaded = Date.now();
+  await step(page.reload({ waitUntil: "load" }), 20000, "reload");
+  const ms = await waitForPicture(page, reloaded);
+  console.log(`offline reload to picture: ${ms} ms, ${responses.length} responses`);
+  assert.deepEqual(failed, []);
+  const urls = responses.map((response) => new URL(response.url()).pathname);
+  for (const file of ["/index.html", "/quorvath.js", "/quorvath.wasm"]) {
+    assert.ok(urls.includes(file), `${file} in ${urls}`);
+  }
+  assert.deepEqual(responses.filter((response) => !response.fromServiceWorker()).map((r) => r.url()), []);
+  await page.close();
+}));
+
 // Each way the page can fail to load the program: the status says so within 10 s, in plain
 // words, with what to do, instead of "Loading" for ever.
 const failedLoads = [
@@ -277,7 +327,7 @@ let brokenOrigin;
 for (const load of failedLoads) {
   test(`${load.name}: the status says what failed and what to do`, guarded(async () => {
     brokenOrigin ??= await serve(broken);
-    const { page, started } = await open("", { url: load.url() });
+    const { page, seen, started } = await open("", { url: load.url() });
     const said = await step(page.waitForFunction((patterns) => {
       const status = document.getElementById("status").textContent;
       return patterns.every((p) => new RegExp(p).test(status)) && status;
@@ -285,6 +335,11 @@ for (const load of failedLoads) {
       assert.fail(`status after 10 s: ${await text(page, "#status")}`);
     });
     console.log(`${load.name}, in ${Date.now() - started} ms: ${await said.jsonValue()}`);
+    // A page from a file asks for no service worker.
+    if (load.url().startsWith("file:")) {
+      assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
+    }
+    assert.deepEqual(seen.errors.filter((error) => /service ?worker/i.test(error)), []);
     await page.close();
   }));
 }
@@ -309,18 +364,59 @@ test("a browser without WebGL: the failure line, and the software renderer sugge
     await step(bare.close(), 10000, "close").catch(() => bare.process()?.kill("SIGKILL"));
   }
 }));
-// The archive holds the three files of the site as the build made them, in one folder
-// named after the archive, and nothing else.
+// The archive holds the files of the site as the build made them, in one folder named
+// after the archive, and nothing else.
+const siteFiles = ["index.html", "quorvath.js", "quorvath.wasm", "manifest.webmanifest",
+                   "service-worker.js", "quorvath-256.png", "quorvath.svg", "LICENSE.txt"];
+
 test("the web archive holds the site in one folder", () => {
   const archives = readdirSync(build).filter((name) => /^quorvath-.*-web\.zip$/.test(name));
   assert.equal(archives.length, 1, `archives in ${build}: ${archives}`);
   const archive = `${build}/${archives[0]}`;
   const folder = archives[0].replace(/\.zip$/, "");
-  const files = ["index.html", "quorvath.js", "quorvath.wasm"];
   const entries = execFileSync("unzip", ["-Z1", archive]).toString().trim().split("\n");
-  assert.deepEqual(entries, files.map((file) => `${folder}/${file}`));
-  for (const file of files) {
+  assert.deepEqual(entries, siteFiles.map((file) => `${folder}/${file}`));
+  assert.deepEqual(readdirSync(site).sort(), [...siteFiles].sort());
+  for (const file of siteFiles) {
     const packed = execFileSync("unzip", ["-p", archive, `${folder}/${file}`], { maxBuffer: 1 << 26 });
     assert.ok(packed.equals(readFileSync(`${build}/site/${file}`)), `${file} differs from the build's`);
+  }
+  // The worker keeps every file of the site but itself, under a name of their content.
+  const worker = readFileSync(join(site, "service-worker.js"), "utf8");
+  const kept = JSON.parse(/const files = (\[.*\]);/.exec(worker)[1]);
+  assert.deepEqual([...kept].sort(), ["./", ...siteFiles.filter((file) => file !== "service-worker.js")].sort());
+  const digests = kept.filter((file) => file !== "./").map((file) =>
+    `${createHash("sha256").update(readFileSync(join(site, file))).digest("hex")}  ${file}\n`).join("");
+  assert.match(worker, new RegExp(`"quorvath-${createHash("sha256").update(digests).digest("hex").slice(0, 16)}"`));
+});
+
+// Every library the linker took into quorvath.wasm has its notice in LICENSE.txt, and the
+// JavaScript runtime (quorvath.js) Emscripten's. The linker's trace names them; a library
+// that this table does not know fails the test until its notice is named here.
+test("LICENSE.txt carries the notice of every library linked into the wasm", () => {
+  const licence = readFileSync(join(site, "LICENSE.txt"), "utf8");
+  const emscripten = "The Emscripten Authors";
+  const llvm = "Apache-2.0 with LLVM exception";
+  const notices = [
+    [/^main\.cpp\.o$|^libquorvath_core\.a$/, ["Copyright (c) 2026 The Quorvath authors"]],
+    [/^libSDL2\.a$/, ["Sam Lantinga"]],
+    [/^libc\.a$/, [emscripten, "system/lib/libc/musl/*", "Rich Felker"]],
+    [/^libc\+\+(-noexcept)?\.a$/, ["system/lib/libcxx/*", llvm]],
+    [/^libc\+\+abi(-noexcept)?\.a$/, ["system/lib/libcxxabi/*", llvm]],
+    [/^libcompiler_rt\.a$/, ["system/lib/compiler-rt/*", llvm]],
+    [/^libdlmalloc\.a$/, ["written by Doug Lea"]],
+    [/^lib(GL|html5|stubs|noexit)\.a$/, [emscripten]],
+  ];
+  const linked = new Set();
+  for (const line of readFileSync(join(build, "quorvath.trace"), "utf8").split("\n")) {
+    const file = /^(.+?\.a)\(/.exec(line)?.[1] ?? (/\.o$/.test(line) ? line : null);
+    if (file) linked.add(file.replace(/.*\//, ""));
+  }
+  assert.ok(linked.size > 5, `linked: ${[...linked]}`);
+  assert.ok(licence.includes(emscripten), "quorvath.js: Emscripten's runtime");
+  for (const library of linked) {
+    const phrases = notices.find(([pattern]) => pattern.test(library))?.[1];
+    assert.ok(phrases, `${library} is linked in, and its notice is not known`);
+    for (const phrase of phrases) assert.ok(licence.includes(phrase), `${library}: ${phrase}`);
   }
 });
