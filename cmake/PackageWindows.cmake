@@ -64,7 +64,9 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Quorvath)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Quorvath)
 # The Start menu shortcut: bin\quorvath.exe, named Quorvath.
 set(CPACK_PACKAGE_EXECUTABLES quorvath Quorvath)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
+# The installer's licence page: LICENSE.txt, which the build makes, so cpack-options names
+# it when cpack runs (CPack wants the file there already when the project is configured).
+set(CPACK_QUORVATH_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
 # Downloads without symbols or debug information.
 set(CPACK_STRIP_FILES TRUE)
 # The installer gets -setup in its name.
