@@ -14,6 +14,14 @@ namespace {
 
 // Whether the last SDL_PollEvent found the queue empty.
 bool g_lastPollEmpty = false;
+// The SDL call running now, if any.
+const char* g_underWay = nullptr;
+
+std::function<void(const std::string&)>& Watcher()
+{
+    static std::function<void(const std::string&)> watcher;
+    return watcher;
+}
 
 std::vector<std::string>& Log()
 {
@@ -30,19 +38,49 @@ int LogFile()
     return fd;
 }
 
-void Record(std::string line)
+void Write(int fd, std::string line)
 {
-    const int fd = LogFile();
-    if (fd < 0) {
-        Log().push_back(std::move(line));
-        return;
-    }
     line += '\n';
     // One write per line, so lines stay whole even if the file is shared.
     if (write(fd, line.data(), line.size()) < 0) {
         std::abort();
     }
 }
+
+void Record(std::string line)
+{
+    if (Watcher()) {
+        Watcher()(line);
+    }
+    const int fd = LogFile();
+    if (fd < 0) {
+        Log().push_back(std::move(line));
+        return;
+    }
+    Write(fd, std::move(line));
+}
+
+struct UnderWay {
+    explicit UnderWay(const char* name) : outer(g_underWay) { g_underWay = name; }
+    ~UnderWay() { g_underWay = outer; }
+    UnderWay(const UnderWay&) = delete;
+    UnderWay& operator=(const UnderWay&) = delete;
+    const char* const outer;
+};
+
+// Runs during exit(), when the in-memory log and the watcher may be gone: the file only.
+struct ExitInsideACall {
+    ExitInsideACall() = default;
+    ~ExitInsideACall()
+    {
+        const int fd = LogFile();
+        if (g_underWay != nullptr && fd >= 0) {
+            Write(fd, std::string("exit in ") + g_underWay);
+        }
+    }
+    ExitInsideACall(const ExitInsideACall&) = delete;
+    ExitInsideACall& operator=(const ExitInsideACall&) = delete;
+} g_exitInsideACall;
 
 template <class F>
 F* Real(F* /*ours*/, const char* name)
@@ -60,6 +98,11 @@ F* Real(F* /*ours*/, const char* name)
 const std::vector<std::string>& Calls()
 {
     return Log();
+}
+
+void Watch(std::function<void(const std::string& line)> watcher)
+{
+    Watcher() = std::move(watcher);
 }
 
 void Reset()
@@ -95,8 +138,11 @@ std::string Format(const char* format, ...)
 using spy::Format;
 using spy::Record;
 
-// Each override records its arguments and result, then returns the real result.
-#define SPY_REAL(name) static auto* const real = spy::Real(&(name), #name)
+// Each override records its arguments and result, then returns the real result; while the
+// real call runs, it is the call under way.
+#define SPY_REAL(name)                                                                             \
+    static auto* const real = spy::Real(&(name), #name);                                           \
+    const spy::UnderWay underWay(#name)
 
 extern "C" {
 

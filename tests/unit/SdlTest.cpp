@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "SdlSpy.h"
@@ -76,6 +79,56 @@ TEST(CSDL, EveryWrapperForwardsItsArgumentsAndResultUnchanged)
             "SDL_Delay(2)", Format("SDL_DestroyTexture(%p)", P(texture)),
             Format("SDL_DestroyRenderer(%p)", P(renderer)),
             Format("SDL_DestroyWindow(%p)", P(window)), "SDL_Quit()"));
+}
+
+// The wrapper whose name g_sdl gives while SDL runs a call is the one that made it: a lost
+// Wayland compositor, met deep inside SDL, is reported under that name.
+TEST(CSDL, EveryWrapperIsTheCallUnderWayWhileSdlRunsIt)
+{
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SDL_Rect area{};
+    SDL_Event event;
+    const Uint32 words[16] = {};
+    // In order, each on what the rows before it made; Init not first, so that it must name
+    // itself.
+    const std::pair<const char*, std::function<void()>> wrappers[] = {
+        {"CSDL::GetPerformanceCounter", [] { g_sdl.GetPerformanceCounter(); }},
+        {"CSDL::GetPerformanceFrequency", [] { g_sdl.GetPerformanceFrequency(); }},
+        {"CSDL::Delay", [] { g_sdl.Delay(0); }},
+        {"CSDL::Init", [] { g_sdl.Init(SDL_INIT_VIDEO); }},
+        {"CSDL::GetDisplayUsableBounds", [&] { g_sdl.GetDisplayUsableBounds(0, &area); }},
+        {"CSDL::CreateWindow",
+         [&] { window = g_sdl.CreateWindow("under way", 0, 0, 4, 4, SDL_WINDOW_HIDDEN); }},
+        {"CSDL::CreateRenderer",
+         [&] { renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED); }},
+        {"CSDL::SetRenderDrawColor", [&] { g_sdl.SetRenderDrawColor(renderer, 1, 2, 3, 4); }},
+        {"CSDL::RenderClear", [&] { g_sdl.RenderClear(renderer); }},
+        {"CSDL::CreateTexture",
+         [&] {
+             texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STATIC, 4, 4);
+         }},
+        {"CSDL::UpdateTexture", [&] { g_sdl.UpdateTexture(texture, nullptr, words, 16); }},
+        {"CSDL::RenderCopy", [&] { g_sdl.RenderCopy(renderer, texture, nullptr, nullptr); }},
+        {"CSDL::RenderPresent", [&] { g_sdl.RenderPresent(renderer); }},
+        {"CSDL::PollEvent", [&] { g_sdl.PollEvent(&event); }},
+        {"CSDL::DestroyTexture", [&] { g_sdl.DestroyTexture(texture); }},
+        {"CSDL::DestroyRenderer", [&] { g_sdl.DestroyRenderer(renderer); }},
+        {"CSDL::DestroyWindow", [&] { g_sdl.DestroyWindow(window); }},
+        {"CSDL::Quit", [] { g_sdl.Quit(); }},
+    };
+    std::vector<std::string> underWay;
+    spy::Reset();
+    spy::Watch([&](const std::string& /*line*/) { underWay.emplace_back(g_sdl.Calling()); });
+    for (const auto& [name, call] : wrappers) {
+        underWay.clear();
+        call();
+        // One SDL call, made under the wrapper's own name.
+        EXPECT_THAT(underWay, ElementsAre(name));
+    }
+    spy::Watch(nullptr);
 }
 
 // Each of these makes one checked wrapper fail for real in SDL.
