@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "Desktop.h"
 #include "ScenePicture.h"
@@ -80,6 +81,31 @@ int ExpectPresentsOnlyAfterWindowEvents(const Program& program)
     return int(std::count(trace.begin(), trace.end(), 'P'));
 }
 
+// The end of a whole run as SDL saw it: the quit event taken, then the texture, the renderer
+// and the window that the start created released, and SDL shut down, with nothing after.
+void ExpectTheRunEndsReleasingEverything(const Program& program)
+{
+    const std::vector<std::string> calls = program.SdlCalls("");
+    const auto created = [&](const char* call) {
+        for (const std::string& line : calls) {
+            if (StartsWith(line, call)) {
+                return line.substr(line.rfind(" = ") + 3);
+            }
+        }
+        return std::string("none");
+    };
+    ASSERT_GE(calls.size(), 5U);
+    const std::string& quit = calls[calls.size() - 5];
+    EXPECT_TRUE(StartsWith(quit, "SDL_PollEvent(") &&
+                quit.compare(quit.size() - 16, 16, " = 1, type 0x100") == 0)
+        << quit;
+    const std::vector<std::string> end(calls.end() - 4, calls.end());
+    EXPECT_EQ(end, (std::vector<std::string>{
+                       "SDL_DestroyTexture(" + created("SDL_CreateTexture(") + ")",
+                       "SDL_DestroyRenderer(" + created("SDL_CreateRenderer(") + ")",
+                       "SDL_DestroyWindow(" + created("SDL_CreateWindow(") + ")", "SDL_Quit()"}));
+}
+
 // The tests start the Linux program: this build's, or a cross build's under its emulator.
 class Window : public ::testing::Test {
 protected:
@@ -105,6 +131,7 @@ TEST_F(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClo
     EXPECT_EQ(program.Output(), "");
     // Once before the wait, and once after the burst of events that maps the window.
     EXPECT_EQ(ExpectPresentsOnlyAfterWindowEvents(program), 2);
+    ExpectTheRunEndsReleasingEverything(program);
 }
 
 TEST_F(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
@@ -157,6 +184,7 @@ TEST_F(Window, SigtermEndsItWithStatusZero)
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
+    ExpectTheRunEndsReleasingEverything(program);
 }
 
 TEST_F(Window, JunkArgumentsChangeNothing)
