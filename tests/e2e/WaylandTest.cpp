@@ -1,15 +1,20 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "Desktop.h"
 #include "SanitizerOptions.h"
 #include "ScenePicture.h"
+#include "sdl/CSDL.h"
+#include "sdl/WaylandGuard.h"
 
 namespace {
 
@@ -34,6 +39,32 @@ bool SaysTheCompositorIsGone(const std::string& output)
     const std::string text = output.substr(colon + 3);
     return text.rfind("Lost the connection to the Wayland compositor (", 0) == 0 ||
            text.rfind("No Wayland compositor answers on ", 0) == 0;
+}
+
+// The wrapper that a failure line names.
+std::string CallNamedIn(const std::string& output)
+{
+    const std::string start = "Error in ";
+    const auto colon = output.find(" : ");
+    return output.compare(0, start.size(), start) == 0 && colon != std::string::npos
+               ? output.substr(start.size(), colon - start.size())
+               : "no call";
+}
+
+// The wrapper the program was in when it ended, from its last SDL call: one that never
+// returned (the loss met inside SDL), or one that returned the failure its wrapper found.
+std::string CallUnderWayAtExit(const Program& program)
+{
+    const std::vector<std::string> calls = program.SdlCalls("");
+    if (calls.empty()) {
+        return "no call";
+    }
+    std::string last = calls.back();
+    const std::string exitIn = "exit in ";
+    if (last.compare(0, exitIn.size(), exitIn) == 0) {
+        last = last.substr(exitIn.size());
+    }
+    return "CSDL::" + last.substr(4, last.find('(') - 4);
 }
 
 Launch OnCompositor(const Weston& weston)
@@ -209,6 +240,38 @@ TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
     std::cout << "kill to exit: " << SecondsSince(killed) << " s\n";
     const std::string output = program.Output();
     EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+    EXPECT_EQ(CallNamedIn(output), CallUnderWayAtExit(program)) << output;
+}
+
+// SDL also meets the loss on paths that pass no guard: its presents read the connection on a
+// queue of their own. A checked call that fails after that must still say the compositor is
+// gone, not give SDL's text of the moment.
+TEST_F(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
+{
+    const ChildResult child = RunInChild([this] {
+        unsetenv("DISPLAY");
+        for (const std::string& entry : weston.ClientEnvironment()) {
+            const auto equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+        SDL_Window* window =
+            g_sdl.CreateWindow("Quorvath", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640,
+                               480, SDL_WINDOW_SHOWN);
+        SDL_Renderer* renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        g_sdl.RenderPresent(renderer);
+        // The child kills weston itself, then presents until SDL has met the loss.
+        weston.Kill();
+        for (int i = 0; i < 500 && !ExplainALostWaylandCompositor(); ++i) {
+            g_sdl.RenderPresent(renderer);
+            SDL_Delay(10);
+        }
+        // Fails in SDL's own check, which says "Window is too large."
+        g_sdl.CreateWindow("too large", 0, 0, 1 << 20, 16, SDL_WINDOW_HIDDEN);
+    });
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_TRUE(SaysTheCompositorIsGone(child.out)) << child.out;
+    EXPECT_EQ(CallNamedIn(child.out), "CSDL::CreateWindow") << child.out;
 }
 
 // The compositor killed at 16 moments of the program's start, each on a weston of its own
@@ -240,6 +303,7 @@ TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
         std::cout << ms << " ms: status " << status << " after " << seconds << " s: " << output;
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(SaysTheCompositorIsGone(output)) << output;
+        EXPECT_EQ(CallNamedIn(output), CallUnderWayAtExit(program)) << output;
     }
 }
 
