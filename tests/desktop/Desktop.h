@@ -1,14 +1,18 @@
 #pragma once
 
 // Everything the end-to-end tests run on, one concern a header: child processes
-// (Spawn.h), the private X server and its captures (XServer.h), window managers
-// (WindowManager.h) and compositors (Weston.h), the program under test (Program.h), Wine
+// (Spawn.h), how the harness fails (Failure.h), the private X server and its captures
+// (XServer.h), window managers (WindowManager.h) and compositors (Compositor.h, Weston.h),
+// the program under test (Program.h) and the one wait for its picture (Picture.h), Wine
 // prefixes (WinePrefix.h) and unpacked archives (Unpacked.h).
 
 #include "ChildProcess.h"
+#include "Compositor.h"
 #include "Failure.h"
+#include "Picture.h"
 #include "Program.h"
 #include "Spawn.h"
+#include "TempFolder.h"
 #include "Unpacked.h"
 #include "Weston.h"
 #include "WindowManager.h"

@@ -4,17 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <stdexcept>
+#include <sstream>
 #include <thread>
 
 #include "Failure.h"
 #include "SanitizerOptions.h"
-#include "ScenePicture.h"
 
 namespace {
 
@@ -22,6 +19,20 @@ using Clock = std::chrono::steady_clock;
 
 // How long whatever the program started may hold its stdout after it has ended.
 constexpr double kOutputSeconds = 60;
+
+// How often a wait looks: often enough to take little of the wait, seldom enough to leave
+// the CPU to the program.
+constexpr int kPollMs = 10;
+
+// The spy's last lines that a failure shows.
+constexpr int kSpyLines = 12;
+
+std::string Seconds(double seconds)
+{
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
+}
 
 void Pause(int ms)
 {
@@ -87,13 +98,7 @@ void SkipWithoutTheProgram()
 
 Program::Program(const XServer* server, const Launch& launch)
 {
-    char path[] = "/tmp/quorvath-spy-XXXXXX";
-    const int log = mkstemp(path);
-    if (log < 0) {
-        Fail("mkstemp");
-    }
-    close(log);
-    spyLog = path;
+    spyLog = folder.Path() + "/spy.log";
 
     SpawnOptions options;
     options.wholeEnvironment = true;
@@ -118,7 +123,8 @@ Program::Program(const XServer* server, const Launch& launch)
         environment.push_back("DISPLAY=" + server->Name());
     }
     const LinuxProgram& underTest = ProgramUnderTest();
-    if (launch.program.empty()) {
+    spied = launch.program.empty();
+    if (spied) {
         // Under qemu the spy goes to the emulated program alone: the build machine's loader
         // would try to load it into qemu itself.
         environment.push_back(
@@ -160,12 +166,16 @@ Program::Program(const XServer* server, const Launch& launch)
         break;
     }
     process = Spawn(command, options);
+    evidence = std::make_unique<Evidence>("the program: " + command.front(), [this] {
+        std::string told = process.Running() ? "still running\n" : process.Ending() + "\n";
+        if (spied) {
+            told += "its last SDL calls:\n" + LastLines(spyLog, kSpyLines);
+        }
+        return told;
+    });
 }
 
-Program::~Program()
-{
-    std::remove(spyLog.c_str());
-}
+Program::~Program() = default;
 
 bool Program::Running()
 {
@@ -176,7 +186,10 @@ int Program::WaitForExit(double seconds)
 {
     const double limit =
         ProgramUnderTest().emulator.empty() ? seconds : seconds * kEmulatedSlowdown;
-    process.WaitForEnd(limit);
+    if (!process.WaitForEnd(limit)) {
+        Fail("quorvath still runs " + Seconds(limit) +
+             " after the test began to wait for its exit");
+    }
     return process.ExitCode();
 }
 
@@ -206,74 +219,55 @@ std::vector<std::string> Program::SdlCalls(const std::string& prefix) const
     return calls;
 }
 
-XWindow Program::WaitForPicture(const XServer& server, double seconds)
+bool Program::Presented() const
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline && Running()) {
-        // The present first, then the windows: SDL maps a first window and replaces it with
-        // one for its renderer before the first present, and a slow program (one under an
-        // emulator) can do that between the two looks. A window listed after the present
-        // is the one that shows the picture.
-        const bool presented = !SdlCalls("SDL_RenderPresent").empty();
-        const std::vector<XWindow> windows = server.ViewableWindows();
-        if (presented && windows.size() == 1) {
-            return windows[0];
-        }
-        Pause(20);
-    }
-    Fail("no picture from quorvath");
+    return !spied || !SdlCalls("SDL_RenderPresent").empty();
 }
 
-void Program::WaitUntilIdle(double quiet, double seconds) const
+void Program::WaitUntil(const std::string& what, double seconds, const std::function<bool()>& done,
+                        const std::function<std::string()>& saw)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        const bool ended = !Running();
+        if (ended || Clock::now() > deadline) {
+            std::string text =
+                ended ? "quorvath " + process.Ending() + " while the test waited for " + what
+                      : "no " + what + " after " + Seconds(seconds);
+            if (saw) {
+                text += "; the last look: " + saw();
+            }
+            if (ended) {
+                text += "; its stdout: \"" + Output() + "\"";
+            }
+            Fail(text);
+        }
+        Pause(kPollMs);
+    }
+}
+
+void Program::WaitUntilIdle(double quiet, double seconds)
+{
     std::error_code error;
     std::uintmax_t size = std::filesystem::file_size(spyLog, error);
     auto still = Clock::now();
-    std::string last = "none";
-    while (Clock::now() < deadline) {
-        Pause(10);
+    WaitUntil("rest: its last SDL call a poll that found no event, or a present", seconds, [&] {
         const std::uintmax_t now = std::filesystem::file_size(spyLog, error);
         if (now != size) {
             size = now;
             still = Clock::now();
-            continue;
+            return false;
         }
         if (Clock::now() - still < std::chrono::duration<double>(quiet)) {
-            continue;
+            return false;
         }
-        // The spy writes only the first of a run of empty polls, so an idle program's last
-        // line is that poll, or the present that the poll called for.
+        // The spy writes only the first of a run of empty polls, so an idle
+        // program's last line is that poll, or the present that the poll called
+        // for.
         const std::vector<std::string> calls = SdlCalls("SDL_");
-        last = calls.empty() ? "none" : calls.back();
+        const std::string last = calls.empty() ? "none" : calls.back();
         const bool emptyPoll = last.compare(0, 14, "SDL_PollEvent(") == 0 && last.size() >= 4 &&
                                last.compare(last.size() - 4, 4, " = 0") == 0;
-        if (emptyPoll || last.compare(0, 18, "SDL_RenderPresent(") == 0) {
-            return;
-        }
-    }
-    Fail("quorvath did not settle; its last SDL call: " + last);
-}
-
-XWindow WaitForScene(const XServer& server, Program& program, double seconds)
-{
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    const Image picture = ScenePicture();
-    while (program.Running() && Clock::now() < deadline) {
-        const std::vector<XWindow> windows = server.SeenWindows();
-        if (windows.size() == 1 && server.Caption(windows[0]) == "Quorvath") {
-            // A window can go down while xwd captures it (Wine does so while it starts,
-            // under load): the next look then finds the one that stays.
-            try {
-                if (SameImage(server.Capture(windows[0]), picture, "scene-wait")) {
-                    return windows[0];
-                }
-            } catch (const std::runtime_error& gone) {
-                std::cout << "capture failed, looking again: " << gone.what() << "\n";
-            }
-        }
-        Pause(100);
-    }
-    ADD_FAILURE() << "no picture from the program";
-    return 0;
+        return emptyPoll || last.compare(0, 18, "SDL_RenderPresent(") == 0;
+    });
 }

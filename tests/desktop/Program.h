@@ -2,10 +2,14 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "Spawn.h"
+#include "TempFolder.h"
 #include "XServer.h"
 
 // How to start the program: its arguments, NAME=VALUE environment entries that add to or
@@ -38,32 +42,33 @@ public:
     pid_t Pid() const { return process.Pid(); }
     bool Running();
     // Waits up to seconds for the exit (ten times as long for a program under an
-    // emulator); returns the exit code, or -1 if it did not exit in time or died of a
-    // signal.
+    // emulator); returns the exit code, or -1 if a signal ended it. Fails if it still runs.
     int WaitForExit(double seconds);
-    // Everything the program wrote on stdout; call after it has ended.
+    // Everything the program wrote on stdout; fails unless it has ended.
     std::string Output();
     // The spy's lines for calls whose text starts with prefix.
     std::vector<std::string> SdlCalls(const std::string& prefix) const;
-    // Waits until the program has presented and shows exactly one viewable window.
-    XWindow WaitForPicture(const XServer& server, double seconds = 20);
+    // Whether it has presented a frame; a program without the spy is taken to have.
+    bool Presented() const;
+    // Polls until done() holds. Fails at once where the program ends first, and after
+    // seconds, saying what it waited for and what saw() says of the last look.
+    void WaitUntil(const std::string& what, double seconds, const std::function<bool()>& done,
+                   const std::function<std::string()>& saw = {});
     // Waits until the program has taken every event sent to it and shown what they call
     // for: its last SDL call is a poll that found the queue empty, and it has made no call
-    // for quiet seconds since. Fails after seconds.
-    void WaitUntilIdle(double quiet = 0.2, double seconds = 20) const;
+    // for quiet seconds since.
+    void WaitUntilIdle(double quiet = 0.2, double seconds = 20);
 
 private:
-    Process process;
+    TempFolder folder{"program"};
     std::string spyLog;
+    bool spied = false;
+    Process process;
     std::string output;
     bool read = false;
+    std::unique_ptr<Evidence> evidence;
 };
 
 // Skips the calling test where it is to start a cross build's program (named by
 // QUORVATH_TEST_CROSS_BUILD) that is not there: call it from the test's SetUp.
 void SkipWithoutTheProgram();
-
-// Waits until the one window a user sees is captioned "Quorvath" and shows every pixel of
-// the scene, for programs that run without the SDL spy; a test failure and 0 if it does
-// not come in time.
-XWindow WaitForScene(const XServer& server, Program& program, double seconds);

@@ -1,28 +1,13 @@
 #include "Unpacked.h"
 
-#include <cstdlib>
-#include <filesystem>
-
-#include "Failure.h"
 #include "Spawn.h"
 
 Unpacked::Unpacked(const std::string& archive)
 {
-    char dir[] = "/tmp/quorvath-unpacked-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        Fail("mkdtemp");
-    }
-    folder = dir;
     const std::string extension = archive.substr(archive.rfind('.') + 1);
     if (extension == "deb" || extension == "ddeb") {
-        RunCommand({"dpkg-deb", "-x", archive, folder});
+        RunCommand({"dpkg-deb", "-x", archive, Folder()});
     } else {
-        RunCommand({"unzip", "-q", archive, "-d", folder});
+        RunCommand({"unzip", "-q", archive, "-d", Folder()});
     }
-}
-
-Unpacked::~Unpacked()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }

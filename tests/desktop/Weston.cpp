@@ -13,6 +13,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kLogLines = 20;
+
+// How many westons the test has started before, which names each one's socket.
+int Started()
+{
+    static int started = 0;
+    return started++;
+}
+
 void Pause(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -21,17 +30,12 @@ void Pause(int ms)
 } // namespace
 
 Weston::Weston(const XServer& server, int scale, Kind kind)
+    : scale(scale), socket("quorvath-" + std::to_string(getpid()) + "-" + std::to_string(Started()))
 {
-    static int started = 0;
-    char dir[] = "/tmp/quorvath-weston-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        Fail("mkdtemp");
-    }
-    runtimeDir = dir;
-    socket = "quorvath-" + std::to_string(getpid()) + "-" + std::to_string(started++);
     const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
     SpawnOptions options;
-    options.env = {"DISPLAY=" + server.Name(), "XDG_RUNTIME_DIR=" + runtimeDir, "WAYLAND_DISPLAY"};
+    options.env = {"DISPLAY=" + server.Name(), "XDG_RUNTIME_DIR=" + runtimeDir.Path(),
+                   "WAYLAND_DISPLAY"};
     options.out = Stream::Null;
     options.err = Stream::Null;
     options.ownGroup = true;
@@ -39,10 +43,15 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
     process = Spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket,
                      "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight),
                      "--scale=" + std::to_string(scale), "--idle-time=0", renderer,
-                     "--log=" + runtimeDir + "/weston.log"},
+                     "--log=" + runtimeDir.Path() + "/weston.log"},
                     options);
+    const std::string log = runtimeDir.Path() + "/weston.log";
+    evidence = std::make_unique<Evidence>("weston's log", [this, log] {
+        const std::string ending = process.Running() ? "" : "weston " + process.Ending() + "\n";
+        return ending + LastLines(log, kLogLines);
+    });
     // The socket appears once weston listens; its panel and shell need a moment more.
-    const std::string path = runtimeDir + "/" + socket;
+    const std::string path = runtimeDir.Path() + "/" + socket;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (access(path.c_str(), F_OK) != 0) {
         if (!process.Running()) {
@@ -65,14 +74,27 @@ void Weston::Kill()
 
 Weston::~Weston()
 {
+    evidence.reset();
     process.Stop(SIGTERM, 10);
-    for (const std::string& name : {std::string("weston.log"), socket, socket + ".lock"}) {
-        std::remove((runtimeDir + "/" + name).c_str());
-    }
-    rmdir(runtimeDir.c_str());
 }
 
 std::vector<std::string> Weston::ClientEnvironment() const
 {
-    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir};
+    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
+}
+
+Compositor Weston::Described() const
+{
+    Compositor compositor;
+    compositor.name = "weston";
+    compositor.clientEnvironment = ClientEnvironment();
+    compositor.width = kWidth;
+    compositor.height = kHeight;
+    compositor.scale = scale;
+    compositor.titleBar = 24;
+    compositor.closeFromRight = 12;
+    compositor.closeFromBottom = 12;
+    compositor.parkX = kWidth - 20;
+    compositor.parkY = 15;
+    return compositor;
 }

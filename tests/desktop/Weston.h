@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Compositor.h"
+#include "Failure.h"
 #include "Spawn.h"
+#include "TempFolder.h"
 #include "XServer.h"
 
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
@@ -24,6 +28,9 @@ public:
 
     // What a client needs to find this compositor, as NAME=VALUE entries.
     std::vector<std::string> ClientEnvironment() const;
+    // This weston as the tests see a compositor. Weston leaves the title bar to the
+    // client, where libdecor's cairo plugin draws it; its panel runs along the top.
+    Compositor Described() const;
     // The compositor dies at once, as in a crash: weston and its clients, with SIGKILL.
     void Kill();
 
@@ -31,7 +38,9 @@ public:
     static constexpr int kHeight = 700;
 
 private:
-    Process process;
-    std::string runtimeDir;
+    int scale;
+    TempFolder runtimeDir{"weston"};
     std::string socket;
+    Process process;
+    std::unique_ptr<Evidence> evidence;
 };

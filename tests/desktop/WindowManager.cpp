@@ -2,24 +2,30 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 #include "Failure.h"
 
+namespace {
+
+constexpr int kLogLines = 40;
+
+} // namespace
+
 WindowManager::WindowManager(const XServer& server, const std::string& program)
 {
-    char dir[] = "/tmp/quorvath-wm-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        Fail("mkdtemp");
-    }
-    home = dir;
     SpawnOptions options;
-    options.env = {"DISPLAY=" + server.Name(), "HOME=" + home, "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
-    options.out = Stream::Null;
-    options.err = Stream::Null;
+    options.env = {"DISPLAY=" + server.Name(), "HOME=" + home.Path(), "XDG_CONFIG_HOME",
+                   "XDG_CACHE_HOME"};
+    const std::string log = home.Path() + "/log";
+    options.out = Stream::File;
+    options.outFile = log;
+    options.err = Stream::Stdout;
     process = Spawn({program}, options);
+    evidence = std::make_unique<Evidence>(program + "'s log", [this, log, program] {
+        const std::string ending = process.Running() ? "" : program + " " + process.Ending() + "\n";
+        return ending + LastLines(log, kLogLines);
+    });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!server.Managed()) {
         if (!process.Running()) {
@@ -34,9 +40,8 @@ WindowManager::WindowManager(const XServer& server, const std::string& program)
 
 WindowManager::~WindowManager()
 {
+    evidence.reset();
     // A window manager that does not end when asked is stopped, so that it cannot hold
     // the test past its time.
     process.Stop(SIGTERM, 2);
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "Failure.h"
 #include "Spawn.h"
+#include "TempFolder.h"
 #include "XServer.h"
 
 // A window manager on the server for the test alone (openbox or twm, say), started with a
-// home of its own and stopped by its PID. Returns once it manages the screen.
+// home of its own and stopped by its PID. Returns once it manages the screen. What it
+// writes goes to a log, which a failure shows.
 class WindowManager {
 public:
     WindowManager(const XServer& server, const std::string& program);
@@ -15,6 +19,7 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
 
 private:
+    TempFolder home{"wm"};
     Process process;
-    std::string home;
+    std::unique_ptr<Evidence> evidence;
 };

@@ -1,10 +1,7 @@
 #include "WinePrefix.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 
-#include "Failure.h"
 #include "Spawn.h"
 
 namespace {
@@ -16,11 +13,7 @@ constexpr double kStopSeconds = 30;
 
 WinePrefix::WinePrefix(const std::string& original)
 {
-    char dir[] = "/tmp/quorvath-wine-XXXXXX";
-    if (mkdtemp(dir) == nullptr) {
-        Fail("mkdtemp");
-    }
-    path = std::string(dir) + "/prefix";
+    path = folder.Path() + "/prefix";
     RunCommand({"cp", "-a", original, path});
 }
 
@@ -33,8 +26,6 @@ WinePrefix::~WinePrefix()
     if (!wineserver.WaitForEnd(kStopSeconds)) {
         wineserver.Stop(SIGKILL);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(path.substr(0, path.rfind('/')), ignored);
 }
 
 std::vector<std::string> WinePrefix::Environment() const

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
+
 // A Wine prefix for the test alone: a full copy of the one the build set up, since Wine
 // writes a registry file in place when it has more than one link, so a prefix shared
 // through hard links would take every test's changes. Stopped with its wineserver when
@@ -23,5 +25,6 @@ public:
     void Run(const std::vector<std::string>& command) const;
 
 private:
+    TempFolder folder{"wine"};
     std::string path;
 };

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "Failure.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr double kStartSeconds = 30;
 constexpr double kStopSeconds = 5;
 constexpr double kCaptureSeconds = 30;
+// Enough for a few desktops' windows.
+constexpr int kTreeLines = 200;
 
 // A window can vanish between listing it and asking about it (SDL makes and destroys
 // helper windows while it starts); Xlib's default handler would end the test for that.
@@ -70,10 +73,15 @@ XServer::XServer(int width, int height, int depth)
     if (display == nullptr) {
         Fail("cannot connect to Xvfb on " + name);
     }
+    evidence = std::make_unique<Evidence>("the windows of Xvfb " + name, [this] {
+        // Xlib ends the process when it loses its server, so that is asked first.
+        return xvfb.Running() ? WindowTree() : "Xvfb has ended: " + xvfb.Ending() + "\n";
+    });
 }
 
 XServer::~XServer()
 {
+    evidence.reset();
     if (display != nullptr) {
         XCloseDisplay(display);
     }
@@ -125,6 +133,12 @@ Window XServer::Captioned(const std::string& caption) const
     while (!pending.empty()) {
         const Window window = pending.back();
         pending.pop_back();
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            // Nothing below an unmapped window is viewable either.
+            continue;
+        }
         if (Caption(window) == caption) {
             return window;
         }
@@ -200,10 +214,96 @@ void XServer::Size(Window window, int* width, int* height) const
 
 Image XServer::Capture(Window window) const
 {
+    std::optional<Image> image = CaptureIfThere(window);
+    if (!image) {
+        Fail("xwd: window " + std::to_string(window) + " is not there");
+    }
+    return *image;
+}
+
+std::optional<Image> XServer::CaptureIfThere(Window window) const
+{
     XSync(display, False);
-    return ParseXwd(RunCommand({"xwd", "-silent", "-display", name, "-id", std::to_string(window)},
-                               kCaptureSeconds),
-                    InstalledColours(display, window));
+    SpawnOptions options;
+    options.out = Stream::Piped;
+    options.err = Stream::Piped;
+    Process xwd =
+        Spawn({"xwd", "-silent", "-display", name, "-id", std::to_string(window)}, options);
+    std::string file;
+    std::string errors;
+    if (!xwd.Read(kCaptureSeconds, &file, &errors) || !xwd.WaitForEnd(kCaptureSeconds)) {
+        xwd.Stop(SIGKILL);
+        Fail("xwd took more than " + std::to_string(int(kCaptureSeconds)) + " s");
+    }
+    if (xwd.ExitCode() != 0) {
+        // X's words for a window that is not viewable, or not a window any more.
+        for (const char* notThere : {"BadMatch", "BadWindow", "BadDrawable"}) {
+            if (errors.find(notThere) != std::string::npos) {
+                return std::nullopt;
+            }
+        }
+        Fail("xwd failed: " + xwd.Ending() + ": " + errors);
+    }
+    return ParseXwd(file, InstalledColours(display, window));
+}
+
+std::string XServer::WindowTree() const
+{
+    XSync(display, False);
+    std::string tree;
+    struct Pending {
+        Window window;
+        int depth;
+    };
+    std::vector<Pending> pending = {{DefaultRootWindow(display), 0}};
+    int lines = 0;
+    while (!pending.empty() && lines < kTreeLines) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, at.window, &attributes) == 0) {
+            continue;
+        }
+        const std::string caption = Caption(at.window);
+        int x = 0;
+        int y = 0;
+        Position(at.window, &x, &y);
+        const char* state = attributes.map_state == IsViewable     ? "viewable"
+                            : attributes.map_state == IsUnviewable ? "unviewable"
+                                                                   : "unmapped";
+        tree += std::string(std::size_t(at.depth) * 2, ' ') + std::to_string(at.window) +
+                (caption.empty() ? "" : " \"" + caption + "\"") + " at " + std::to_string(x) + "," +
+                std::to_string(y) + " " + std::to_string(attributes.width) + "x" +
+                std::to_string(attributes.height) + " depth " + std::to_string(attributes.depth) +
+                " " + state + (attributes.c_class == InputOnly ? " input-only" : "") + "\n";
+        ++lines;
+        Window root;
+        Window parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, at.window, &root, &parent, &children, &count) == 0) {
+            continue;
+        }
+        int unmapped = 0;
+        // The topmost child is the last: listed first, as the screen shows them.
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes child{};
+            if (XGetWindowAttributes(display, children[i], &child) != 0 &&
+                child.map_state == IsUnmapped && Caption(children[i]).empty()) {
+                ++unmapped;
+            } else {
+                pending.push_back({children[i], at.depth + 1});
+            }
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (unmapped > 0) {
+            tree += std::string(std::size_t(at.depth + 1) * 2, ' ') + "and " +
+                    std::to_string(unmapped) + " unmapped windows without a caption\n";
+        }
+    }
+    return tree;
 }
 
 void XServer::MoveMouse(Window window, int x, int y) const

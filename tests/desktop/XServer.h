@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Failure.h"
 #include "Image.h"
 #include "Spawn.h"
 
@@ -27,8 +30,8 @@ public:
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
     std::string Caption(XWindow window) const;
-    // The window of that caption, at any depth below the root (a window manager puts each
-    // client window into a frame of its own), or 0.
+    // The viewable window of that caption, at any depth below the root (a window manager
+    // puts each client window into a frame of its own), or 0.
     XWindow Captioned(const std::string& caption) const;
     // Where the window's top-left corner is on the screen.
     void Position(XWindow window, int* x, int* y) const;
@@ -37,8 +40,15 @@ public:
     // A property of 32-bit values, such as _NET_WM_ICON; empty when the window has none.
     std::vector<unsigned long> Cardinals(XWindow window, const char* property) const;
     void Size(XWindow window, int* width, int* height) const;
-    // What the window shows, captured with xwd, in the colours the screen shows.
+    // What the window shows, captured with xwd, in the colours the screen shows: the part
+    // of it that is on the screen.
     Image Capture(XWindow window) const;
+    // The same, or nothing where the window is not there yet: xwd finds it unmapped (as
+    // while a window manager reparents it or Wine replaces it) or gone.
+    std::optional<Image> CaptureIfThere(XWindow window) const;
+    // Every window from the root down with its caption, place, size, depth and state, one
+    // a line; windows that are not mapped are counted, unless captioned.
+    std::string WindowTree() const;
 
     // Input as a user makes it, through the XTEST extension.
     void MoveMouse(XWindow window, int x, int y) const;
@@ -61,4 +71,5 @@ private:
     Process xvfb;
     std::string name;
     _XDisplay* display = nullptr;
+    std::unique_ptr<Evidence> evidence;
 };

@@ -96,8 +96,7 @@ void ExpectThePictureAndTheDesktopEntrysClass(const std::string& program,
     Launch launch;
     launch.program = program;
     Program run(&server, launch);
-    const XWindow window = WaitForScene(server, run, 20);
-    ASSERT_NE(window, 0U);
+    const XWindow window = WaitForPicture(server, run).window;
     EXPECT_EQ(server.WindowClass(window) + ".desktop", id);
     EXPECT_EQ(server.WindowClass(window), entry.count("StartupWMClass") != 0U
                                               ? entry.at("StartupWMClass")

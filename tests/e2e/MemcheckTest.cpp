@@ -47,7 +47,7 @@ TEST(Memcheck, TheRealProgramShowsThePictureAndEndsWithoutErrorsOrDefiniteLeaks)
                       "--keep-debuginfo=yes",
                       std::string("--suppressions=") + QUORVATH_VALGRIND_SUPPRESSIONS};
     Program program(&server, launch);
-    const XWindow window = program.WaitForPicture(server, 90);
+    const XWindow window = WaitForPicture(server, program, Where::OnlyWindow, {}, 90).window;
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "memcheck"));
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(90), 0);

@@ -67,10 +67,10 @@ std::string CallUnderWayAtExit(const Program& program)
     return "CSDL::" + last.substr(4, last.find('(') - 4);
 }
 
-Launch OnCompositor(const Weston& weston)
+Launch OnCompositor(const Compositor& compositor)
 {
     Launch launch;
-    launch.env = weston.ClientEnvironment();
+    launch.env = compositor.clientEnvironment;
     for (const std::string& entry : SanitizerEnvironment(true)) {
         launch.env.push_back(entry);
     }
@@ -79,45 +79,33 @@ Launch OnCompositor(const Weston& weston)
 
 // The program on native Wayland: weston nested in a private Xvfb with room for weston's
 // window at the given scale. Unless a test offers the X server too, the program is started
-// with no DISPLAY, so that SDL can take only its wayland driver.
+// with no DISPLAY, so that SDL can take only its wayland driver. The tests know the
+// compositor only by its description.
 class Wayland : public ::testing::Test {
 protected:
     explicit Wayland(int scale = 1)
-        : scale(scale), server(Weston::kWidth * scale + 100, Weston::kHeight * scale + 100),
-          weston(server, scale)
+        : server(Weston::kWidth * scale + 100, Weston::kHeight * scale + 100),
+          weston(server, scale), compositor(weston.Described())
     {
-        // Weston draws its pointer into its output: park it on the panel, out of the
-        // picture's way. Leaving weston's window and coming back makes weston take note.
-        server.MoveMouse(server.Root(), Weston::kWidth * scale + 50, Weston::kHeight * scale + 30);
-        server.MoveMouse(server.Root(), (Weston::kWidth - 20) * scale, 15 * scale);
+        // Out of the picture's way. Leaving the output's window and coming back makes the
+        // compositor take note.
+        server.MoveMouse(server.Root(), compositor.width * scale + 50,
+                         compositor.height * scale + 30);
+        server.MoveMouse(server.Root(), compositor.parkX * scale, compositor.parkY * scale);
     }
 
-    Launch OnWeston() const { return OnCompositor(weston); }
+    Launch OnIt() const { return OnCompositor(compositor); }
 
-    // Looks for the picture, as the output's device pixels show it, in weston's output until
-    // it is there; sets its top-left corner.
-    bool WaitForPicture(Program& program, double seconds, int* x, int* y)
+    // The picture, as the output's device pixels show it, in the output.
+    Seen WaitForPictureOnIt(Program& program)
     {
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        const Image picture = Enlarged(ScenePicture(), 640 * scale, 480 * scale);
-        while (program.Running()) {
-            screen = server.Capture(server.Root());
-            if (screen.Find(picture, x, y)) {
-                return true;
-            }
-            if (Clock::now() > deadline) {
-                screen.SavePpm("wayland-screen.ppm");
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitForPicture(server, program, Where::Output,
+                              {640 * compositor.scale, 480 * compositor.scale});
     }
 
-    const int scale;
     XServer server;
     Weston weston;
-    Image screen;
+    const Compositor compositor;
 };
 
 struct Output {
@@ -143,19 +131,21 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
 {
     const Output& output = GetParam();
     const auto start = Clock::now();
-    Program program(output.withX ? &server : nullptr, OnWeston());
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    Program program(output.withX ? &server : nullptr, OnIt());
+    const Seen seen = WaitForPictureOnIt(program);
+    const int x = seen.x;
+    const int y = seen.y;
+    const int scale = compositor.scale;
     std::cout << "start to picture at scale " << output.scale << ": " << SecondsSince(start)
               << " s, at (" << x << ", " << y << ")\n";
-    // Only weston's own window on the X server: the program did not take SDL's x11 driver.
+    // Only the output's own window on the X server: the program did not take SDL's x11
+    // driver.
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
 
-    // The title bar, drawn by libdecor above the picture: neither missing nor blank.
-    const int bar = 24 * scale;
+    // The title bar, drawn above the picture: neither missing nor blank.
+    const int bar = compositor.titleBar * scale;
     ASSERT_GE(y, bar);
-    const Image titleBar = screen.Crop(x, y - bar, 640 * scale, bar);
+    const Image titleBar = seen.capture.Crop(x, y - bar, 640 * scale, bar);
     const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
     EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
     const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
@@ -166,18 +156,19 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     server.MoveMouse(server.Root(), x + 90 * scale, y + 40 * scale);
     server.MoveMouse(server.Root(), x + 100 * scale, y + 50 * scale);
     std::string motion;
-    for (const auto moved = Clock::now(); SecondsSince(moved) < 5 && motion != "at (100, 50)";) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    program.WaitUntil("motion at (100, 50)", 5, [&] {
         for (const std::string& call : program.SdlCalls("SDL_PollEvent")) {
             if (call.find("type 0x400") != std::string::npos) {
                 motion = call.substr(call.rfind(" at ") + 1);
             }
         }
-    }
+        return motion == "at (100, 50)";
+    });
     EXPECT_EQ(motion, "at (100, 50)") << "the last mouse motion";
 
     // Its close button sits at the right end of the bar.
-    server.MoveMouse(server.Root(), x + (640 - 12) * scale, y - 12 * scale);
+    server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * scale,
+                     y - compositor.closeFromBottom * scale);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto click = Clock::now();
     server.Click(1);
@@ -196,20 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput,
 // window of the X server beside weston's.
 TEST_F(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
 {
-    Launch launch = OnWeston();
+    Launch launch = OnIt();
     launch.env.emplace_back("SDL_VIDEODRIVER=x11");
     Program program(&server, launch);
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    XWindow window = 0;
-    while (window == 0 && program.Running() && Clock::now() < deadline) {
-        for (const XWindow w : server.ViewableWindows()) {
-            if (server.Caption(w) == "Quorvath" && !program.SdlCalls("SDL_RenderPresent").empty()) {
-                window = w;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(window, 0U) << "no window of the X server captioned Quorvath";
+    const XWindow window = WaitForPicture(server, program, Where::Captioned).window;
     EXPECT_EQ(server.ViewableWindows().size(), 2U);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "wayland-x11"));
     kill(program.Pid(), SIGTERM);
@@ -218,10 +199,8 @@ TEST_F(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
 
 TEST_F(Wayland, SigtermEndsItWithStatusZero)
 {
-    Program program(nullptr, OnWeston());
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    Program program(nullptr, OnIt());
+    WaitForPictureOnIt(program);
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
@@ -230,10 +209,8 @@ TEST_F(Wayland, SigtermEndsItWithStatusZero)
 // SDL 2.26 alone turns this into a quit event: exit 0, as if the user had closed the window.
 TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
 {
-    Program program(nullptr, OnWeston());
-    int x = 0;
-    int y = 0;
-    ASSERT_TRUE(WaitForPicture(program, 20, &x, &y)) << "saved wayland-screen.ppm";
+    Program program(nullptr, OnIt());
+    WaitForPictureOnIt(program);
     weston.Kill();
     const auto killed = Clock::now();
     EXPECT_EQ(program.WaitForExit(5.0), 1);
@@ -250,7 +227,7 @@ TEST_F(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
 {
     const ChildResult child = RunInChild([this] {
         unsetenv("DISPLAY");
-        for (const std::string& entry : weston.ClientEnvironment()) {
+        for (const std::string& entry : compositor.clientEnvironment) {
             const auto equals = entry.find('=');
             setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
         }
@@ -293,7 +270,7 @@ TEST(WaylandStart, ACompositorKilledAtAnyMomentOfTheStartIsAFailure)
     for (int i = 0; i < kRuns; ++i) {
         const int ms = i * kStepMs;
         SCOPED_TRACE("killed " + std::to_string(ms) + " ms after the start");
-        Program program(nullptr, OnCompositor(*westons[i]));
+        Program program(nullptr, OnCompositor(westons[i]->Described()));
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         westons[i]->Kill();
         const auto killed = Clock::now();

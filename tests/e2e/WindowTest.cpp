@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -116,7 +115,7 @@ TEST_F(Window, OneWindowCaptionedQuorvathShowsThePictureUntilTheWindowManagerClo
 {
     XServer server;
     Program program(&server);
-    const XWindow window = program.WaitForPicture(server);
+    const XWindow window = WaitForPicture(server, program).window;
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
     EXPECT_EQ(server.Caption(window), "Quorvath");
     int width = 0;
@@ -138,7 +137,7 @@ TEST_F(Window, InputChangesNothingAndAnUncoveredWindowGetsItsPictureBack)
 {
     XServer server;
     Program program(&server);
-    const XWindow window = program.WaitForPicture(server);
+    const XWindow window = WaitForPicture(server, program).window;
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "before-input"));
     Fidget(server, window);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-input"));
@@ -164,7 +163,7 @@ TEST_F(Window, AStormOfInputChangesNothingAndACloseBehindItStillEndsTheProgram)
 {
     XServer server;
     Program program(&server);
-    const XWindow window = program.WaitForPicture(server);
+    const XWindow window = WaitForPicture(server, program).window;
     server.Storm(window, 20000);
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "after-storm"));
     EXPECT_TRUE(program.Running());
@@ -180,7 +179,7 @@ TEST_F(Window, SigtermEndsItWithStatusZero)
 {
     XServer server;
     Program program(&server);
-    program.WaitForPicture(server);
+    WaitForPicture(server, program);
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
@@ -193,7 +192,7 @@ TEST_F(Window, JunkArgumentsChangeNothing)
     Launch junk;
     junk.args = {"--help", "-x", "", "640", "--width=1", "\xff\xfe", "-- ;rm -rf /"};
     Program program(&server, junk);
-    const XWindow window = program.WaitForPicture(server);
+    const XWindow window = WaitForPicture(server, program).window;
     EXPECT_EQ(server.Caption(window), "Quorvath");
     EXPECT_TRUE(SameImage(server.Capture(window), ScenePicture(), "junk-arguments"));
     server.RequestClose(window);
@@ -238,13 +237,7 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     }
     Program program(&server);
     // A window manager keeps windows of its own on the screen.
-    XWindow window = 0;
-    for (int tries = 0;
-         tries < 400 && (window == 0 || program.SdlCalls("SDL_RenderPresent").empty()); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        window = server.Captioned("Quorvath");
-    }
-    ASSERT_NE(window, 0U);
+    const XWindow window = WaitForWindow(server, program, Where::Captioned);
     int x = -1;
     int y = -1;
     server.Position(window, &x, &y);
@@ -255,28 +248,14 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     server.MoveMouse(window, 100, 100);
     // xwd takes the part of the window that is on the screen, all of the scene's pixels
     // (the top-left 61x91) included where the corner is on it.
-    // A window manager on busy cores may take seconds to map the window it has framed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Image shown;
-    Image expected;
-    bool same = false;
-    while (!same && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // While the window manager still moves the frame, xwd may find the window half
-        // off the screen and fail: the next look comes after the move.
-        try {
-            shown = server.Capture(window);
-        } catch (const std::runtime_error&) {
-            continue;
-        }
-        expected = ScenePicture().Crop(0, 0, shown.width, shown.height);
-        same = shown.words == expected.words;
-    }
+    const Seen seen = WaitForPicture(server, program, Where::Captioned);
+    const Image& shown = seen.capture;
+    const Image expected = ScenePicture().Crop(0, 0, shown.width, shown.height);
     EXPECT_GE(shown.width, 61);
     EXPECT_GE(shown.height, 91);
     EXPECT_TRUE(SameImage(shown, expected, screen.name));
 
-    server.RequestClose(window);
+    server.RequestClose(seen.window);
     EXPECT_EQ(program.WaitForExit(5.0), 0);
     EXPECT_EQ(program.Output(), "");
 }
@@ -361,9 +340,7 @@ TEST(Startup, TheOffscreenDriverAskedForByNameRunsUntilSigterm)
     Launch launch;
     launch.env = {"SDL_VIDEODRIVER=offscreen"};
     Program program(nullptr, launch);
-    for (int tries = 0; tries < 400 && program.SdlCalls("SDL_RenderPresent").empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    program.WaitUntil("present", 10, [&] { return program.Presented(); });
     ASSERT_FALSE(program.SdlCalls("SDL_RenderPresent").empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(program.Running());

@@ -110,7 +110,7 @@ TEST_P(WindowsDesktop, ThePictureFillsTheWindowInWholeDevicePixelsAndTheCloseSti
     }
     Program program(&server, launch);
     const XWindow window = WaitForPicture(program, 60, desktop.width, desktop.height);
-    ASSERT_NE(window, 0U) << "saved windows-wait-actual.ppm";
+    ASSERT_NE(window, 0U);
     int width = 0;
     int height = 0;
     server.Size(window, &width, &height);
@@ -196,12 +196,11 @@ TEST_F(Windows, StartedAsExplorerStartsItAFailureIsShownInAMessageBoxThenItExits
     launch.captureStderr = true;
     Program program(&server, launch);
     // The console's window stands for a moment, until the program lets it go.
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
     std::vector<XWindow> seen;
-    while (program.Running() && Clock::now() < deadline &&
-           ((seen = SeenWindows()).size() != 1 || server.Caption(seen[0]) != "Quorvath")) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    program.WaitUntil("message box alone", 60, [&] {
+        seen = SeenWindows();
+        return seen.size() == 1 && server.Caption(seen[0]) == "Quorvath";
+    });
     ASSERT_EQ(seen.size(), 1U) << "no message box alone";
     EXPECT_EQ(server.Caption(seen[0]), "Quorvath");
     int width = 0;

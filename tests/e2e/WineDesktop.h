@@ -16,10 +16,7 @@ protected:
     void StartWine();
     Launch WineLaunch(const std::string& exe, std::vector<std::string> args = {}) const;
     // The windows a user can see: Wine keeps 1x1 helper windows of its own mapped as well.
-    std::vector<XWindow> SeenWindows() const;
-    // What the window shows, or nothing if it has gone: Wine replaces the X windows behind
-    // a new window while it sets the window up, so one just listed may be gone already.
-    Image CaptureIfThere(XWindow window) const;
+    std::vector<XWindow> SeenWindows() const { return server.SeenWindows(); }
     // Waits until the one window a user sees is Quorvath's and shows the picture.
     // On a scaled desktop the picture fills width x height device pixels.
     XWindow WaitForPicture(Program& program, double seconds, int width = 640, int height = 480);

@@ -74,10 +74,8 @@ std::pair<int, int> Under(int d, int size, int device)
 
 } // namespace
 
-::testing::AssertionResult NearestEnlargement(const Image& shown, const Image& picture, int width,
-                                              int height, const std::string& name)
+bool ShowsEnlargement(const Image& shown, const Image& picture, int width, int height)
 {
-    const Image expected = Enlarged(picture, width, height);
     std::size_t wrong = shown.width == width && shown.height == height ? 0 : 1;
     for (int y = 0; y < shown.height && wrong == 0; ++y) {
         const auto rows = Under(y, picture.height, shown.height);
@@ -92,10 +90,16 @@ std::pair<int, int> Under(int d, int size, int device)
             }
         }
     }
-    if (wrong == 0) {
+    return wrong == 0;
+}
+
+::testing::AssertionResult NearestEnlargement(const Image& shown, const Image& picture, int width,
+                                              int height, const std::string& name)
+{
+    if (ShowsEnlargement(shown, picture, width, height)) {
         return ::testing::AssertionSuccess();
     }
-    return SameImage(shown, expected, name);
+    return SameImage(shown, Enlarged(picture, width, height), name);
 }
 
 Image ReadRenderTarget(SDL_Renderer* renderer, int width, int height)

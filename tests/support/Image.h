@@ -34,6 +34,10 @@ struct Image {
 Image Enlarged(const Image& picture, int width, int height);
 
 // Whether shown is picture enlarged to width x height by nearest neighbour, as a renderer does
+// it (see NearestEnlargement), saving nothing.
+bool ShowsEnlargement(const Image& shown, const Image& picture, int width, int height);
+
+// Whether shown is picture enlarged to width x height by nearest neighbour, as a renderer does
 // it: each device pixel the picture's pixel under its centre, or, where the centre falls on
 // the edge between two (a tie, which rounding may break either way), one of those two. At a
 // whole factor there are no ties, and only exact blocks pass. When shown fails, shown and
