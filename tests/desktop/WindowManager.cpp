@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "Failure.h"
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr int kLogLines = 40;
+// openbox starts in a fraction of a second on an idle machine.
+constexpr int kStartSeconds = 20;
 
 } // namespace
 
@@ -26,16 +29,33 @@ WindowManager::WindowManager(const XServer& server, const std::string& program)
         const std::string ending = process.Running() ? "" : program + " " + process.Ending() + "\n";
         return ending + LastLines(log, kLogLines);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!server.Managed()) {
-        if (!process.Running()) {
-            Fail(program + " ended before it managed the screen");
+    // Holding the root's SubstructureRedirect is not yet managing. openbox takes it before
+    // it reads its events, and a window mapped in between can be left in openbox's own
+    // queue of events, unread until another event comes: the window is never mapped, and
+    // SDL waits for it without end. So a window manager manages the screen once it has
+    // framed a window of the test's own, with the root's properties changed meanwhile for
+    // one that waits for an event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+    auto ready = [&](const std::function<bool()>& done, const std::string& what) {
+        while (!done()) {
+            if (!process.Running()) {
+                Fail(program + " ended before it could " + what);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                Fail(program + " did not " + what + " in " + std::to_string(kStartSeconds) + " s");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            Fail(program + " did not manage the screen");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    };
+    ready([&] { return server.Managed(); }, "manage the screen");
+    const XWindow probe = server.MapProbe();
+    ready(
+        [&] {
+            server.Nudge();
+            return server.Framed(probe);
+        },
+        "frame a window");
+    server.Destroy(probe);
 }
 
 WindowManager::~WindowManager()

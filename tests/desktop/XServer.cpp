@@ -171,6 +171,56 @@ bool XServer::Managed() const
     return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
+Window XServer::MapProbe() const
+{
+    XSetWindowAttributes set;
+    set.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window probe =
+        XCreateWindow(display, DefaultRootWindow(display), 10, 10, 20, 20, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel, &set);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = 10;
+    hints.y = 10;
+    hints.width = 20;
+    hints.height = 20;
+    XSetWMNormalHints(display, probe, &hints);
+    XStoreName(display, probe, "quorvath-test-probe");
+    XMapWindow(display, probe);
+    XSync(display, False);
+    return probe;
+}
+
+bool XServer::Framed(Window window) const
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return parent != root;
+}
+
+void XServer::Destroy(Window window) const
+{
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+void XServer::Nudge() const
+{
+    const Atom atom = XInternAtom(display, "_QUORVATH_TEST_NUDGE", False);
+    const unsigned char value = 0;
+    XChangeProperty(display, DefaultRootWindow(display), atom, XA_CARDINAL, 8, PropModeReplace,
+                    &value, 1);
+    XSync(display, False);
+}
+
 std::vector<unsigned long> XServer::Cardinals(Window window, const char* property) const
 {
     std::vector<unsigned long> values;

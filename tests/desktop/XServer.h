@@ -37,6 +37,15 @@ public:
     void Position(XWindow window, int* x, int* y) const;
     // Whether a client holds the root's SubstructureRedirect, as a window manager does.
     bool Managed() const;
+    // A small window of the test's own, mapped where it asks to be (USPosition, so that no
+    // window manager waits for the user to place it), for a window manager to frame.
+    XWindow MapProbe() const;
+    // Whether a window manager has put the window into a frame: its parent is not the root.
+    bool Framed(XWindow window) const;
+    void Destroy(XWindow window) const;
+    // Changes a property of the root, which every window manager listens to: an event for a
+    // window manager that waits for one.
+    void Nudge() const;
     // A property of 32-bit values, such as _NET_WM_ICON; empty when the window has none.
     std::vector<unsigned long> Cardinals(XWindow window, const char* property) const;
     void Size(XWindow window, int* width, int* height) const;

@@ -219,9 +219,8 @@ void PrintTo(const Screen& screen, std::ostream* os)
 }
 
 const Screen kScreens[] = {
-    {"Small", 320, 240, 24, nullptr},
-    {"SmallUnderTwm", 320, 240, 24, "twm"},
-    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
+    {"Small", 320, 240, 24, nullptr},          {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
+    {"SmallUnderTwm", 320, 240, 24, "twm"},    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
     {"Depth16UnderTwm", 1024, 768, 16, "twm"},
 };
 
