@@ -1,11 +1,14 @@
 #pragma once
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "XServer.h"
+
 // What a test needs to know of a Wayland compositor, whichever it is: how a client finds
-// it, the size of its output, and where the window's title bar is drawn on it. A test
-// written against this runs on another compositor as one more row.
+// it, the size of its output, and where the window's title bar is drawn on it.
 struct Compositor {
     std::string name;
     // What a client needs to find it, as NAME=VALUE entries.
@@ -24,3 +27,34 @@ struct Compositor {
     int parkX = 0;
     int parkY = 0;
 };
+
+// A Wayland compositor running for one test, its output shown as a window of the test's
+// X server.
+class NestedCompositor {
+public:
+    NestedCompositor() = default;
+    virtual ~NestedCompositor() = default;
+    NestedCompositor(const NestedCompositor&) = delete;
+    NestedCompositor& operator=(const NestedCompositor&) = delete;
+
+    // This compositor as the tests see it.
+    virtual Compositor Described() const = 0;
+    // It dies at once, as in a crash, with whatever it started.
+    virtual void Kill() = 0;
+};
+
+// A compositor the Wayland tests run on: its name, the size of its output in points (the
+// X server is made with room for it), and how to start one at a scale. Every test of the
+// Wayland fixture runs on each.
+struct CompositorKind {
+    const char* name;
+    int width;
+    int height;
+    std::unique_ptr<NestedCompositor> (*start)(const XServer& server, int scale);
+};
+
+// Its name, in GoogleTest's messages.
+void PrintTo(const CompositorKind& kind, std::ostream* os);
+
+// All of them: a compositor more is a row more.
+const std::vector<CompositorKind>& Compositors();

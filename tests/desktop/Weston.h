@@ -15,24 +15,24 @@
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 // At a scale above 1 the output is that many device pixels to a point each way, as on a
 // scaled laptop screen, and its X window that much larger than kWidth x kHeight.
-class Weston {
+class Weston : public NestedCompositor {
 public:
     // Full: weston draws with GL, and the constructor waits until it listens and a moment
     // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
     // and the constructor returns once it listens. Several westons can share one X server.
     enum class Kind { Full, Lean };
     explicit Weston(const XServer& server, int scale = 1, Kind kind = Kind::Full);
-    ~Weston();
+    ~Weston() override;
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
 
     // What a client needs to find this compositor, as NAME=VALUE entries.
     std::vector<std::string> ClientEnvironment() const;
-    // This weston as the tests see a compositor. Weston leaves the title bar to the
-    // client, where libdecor's cairo plugin draws it; its panel runs along the top.
-    Compositor Described() const;
-    // The compositor dies at once, as in a crash: weston and its clients, with SIGKILL.
-    void Kill();
+    // Weston leaves the title bar to the client, where libdecor's cairo plugin draws it; its
+    // panel runs along the top.
+    Compositor Described() const override;
+    // Weston and its clients, with SIGKILL.
+    void Kill() override;
 
     static constexpr int kWidth = 900;
     static constexpr int kHeight = 700;

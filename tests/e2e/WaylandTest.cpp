@@ -77,15 +77,15 @@ Launch OnCompositor(const Compositor& compositor)
     return launch;
 }
 
-// The program on native Wayland: weston nested in a private Xvfb with room for weston's
-// window at the given scale. Unless a test offers the X server too, the program is started
-// with no DISPLAY, so that SDL can take only its wayland driver. The tests know the
-// compositor only by its description.
-class Wayland : public ::testing::Test {
+// The program on native Wayland: a compositor nested in a private Xvfb with room for its
+// window at the given scale, each of Compositors() in turn. Unless a test offers the X
+// server too, the program is started with no DISPLAY, so that SDL can take only its
+// wayland driver. The tests know the compositor only by its description.
+class WaylandDesktop {
 protected:
-    explicit Wayland(int scale = 1)
-        : server(Weston::kWidth * scale + 100, Weston::kHeight * scale + 100),
-          weston(server, scale), compositor(weston.Described())
+    WaylandDesktop(const CompositorKind& kind, int scale)
+        : server(kind.width * scale + 100, kind.height * scale + 100),
+          running(kind.start(server, scale)), compositor(running->Described())
     {
         // Out of the picture's way. Leaving the output's window and coming back makes the
         // compositor take note.
@@ -104,8 +104,13 @@ protected:
     }
 
     XServer server;
-    Weston weston;
+    std::unique_ptr<NestedCompositor> running;
     const Compositor compositor;
+};
+
+class Wayland : public WaylandDesktop, public ::testing::TestWithParam<CompositorKind> {
+protected:
+    Wayland() : WaylandDesktop(GetParam(), 1) {}
 };
 
 struct Output {
@@ -120,16 +125,23 @@ void PrintTo(const Output& output, std::ostream* os)
     *os << output.name;
 }
 
-class WaylandOutput : public Wayland, public ::testing::WithParamInterface<Output> {
+const Output kOutputs[] = {
+    {"Scale1", 1, false},
+    {"Scale1WithX", 1, true},
+    {"Scale2WithX", 2, true},
+};
+
+class WaylandOutput : public WaylandDesktop,
+                      public ::testing::TestWithParam<std::tuple<CompositorKind, Output>> {
 protected:
-    WaylandOutput() : Wayland(GetParam().scale) {}
+    WaylandOutput() : WaylandDesktop(std::get<0>(GetParam()), std::get<1>(GetParam()).scale) {}
 };
 
 // At scale 2 every pixel of the frame is an exact 2x2 block of the output's device pixels:
 // the whole 1280x960 of them is found as the enlarged picture.
 TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgram)
 {
-    const Output& output = GetParam();
+    const Output& output = std::get<1>(GetParam());
     const auto start = Clock::now();
     Program program(output.withX ? &server : nullptr, OnIt());
     const Seen seen = WaitForPictureOnIt(program);
@@ -178,14 +190,16 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput,
-                         ::testing::Values(Output{"Scale1", 1, false},
-                                           Output{"Scale1WithX", 1, true},
-                                           Output{"Scale2WithX", 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(Compositors()),
+                                            ::testing::ValuesIn(kOutputs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
 
 // Named in the environment, X11 is what the user gets, through XWayland on a desktop: a
 // window of the X server beside weston's.
-TEST_F(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
+TEST_P(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
 {
     Launch launch = OnIt();
     launch.env.emplace_back("SDL_VIDEODRIVER=x11");
@@ -197,7 +211,7 @@ TEST_F(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
     EXPECT_EQ(program.WaitForExit(1.0), 0);
 }
 
-TEST_F(Wayland, SigtermEndsItWithStatusZero)
+TEST_P(Wayland, SigtermEndsItWithStatusZero)
 {
     Program program(nullptr, OnIt());
     WaitForPictureOnIt(program);
@@ -207,11 +221,11 @@ TEST_F(Wayland, SigtermEndsItWithStatusZero)
 }
 
 // SDL 2.26 alone turns this into a quit event: exit 0, as if the user had closed the window.
-TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
+TEST_P(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
 {
     Program program(nullptr, OnIt());
     WaitForPictureOnIt(program);
-    weston.Kill();
+    running->Kill();
     const auto killed = Clock::now();
     EXPECT_EQ(program.WaitForExit(5.0), 1);
     std::cout << "kill to exit: " << SecondsSince(killed) << " s\n";
@@ -223,7 +237,7 @@ TEST_F(Wayland, ACompositorThatDiesWhileTheProgramWaitsIsAFailure)
 // SDL also meets the loss on paths that pass no guard: its presents read the connection on a
 // queue of their own. A checked call that fails after that must still say the compositor is
 // gone, not give SDL's text of the moment.
-TEST_F(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
+TEST_P(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
 {
     const ChildResult child = RunInChild([this] {
         unsetenv("DISPLAY");
@@ -238,7 +252,7 @@ TEST_F(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
         SDL_Renderer* renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         g_sdl.RenderPresent(renderer);
         // The child kills weston itself, then presents until SDL has met the loss.
-        weston.Kill();
+        running->Kill();
         for (int i = 0; i < 500 && !ExplainALostWaylandCompositor(); ++i) {
             g_sdl.RenderPresent(renderer);
             SDL_Delay(10);
@@ -250,6 +264,9 @@ TEST_F(Wayland, ACallThatFailsOnceSdlHasMetTheLossSaysTheCompositorIsGone)
     EXPECT_TRUE(SaysTheCompositorIsGone(child.out)) << child.out;
     EXPECT_EQ(CallNamedIn(child.out), "CSDL::CreateWindow") << child.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Wayland, ::testing::ValuesIn(Compositors()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The compositor killed at 16 moments of the program's start, each on a weston of its own
 // (lean: 16 westons that draw with GL cost 20 s of CPU to start):
