@@ -177,6 +177,8 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     const std::vector<std::string> apt = {
         "env", "DEBIAN_FRONTEND=noninteractive", "apt-get", "-y", "-qq",
         "-o",  "DPkg::Lock::Timeout=300"};
+    // apt may wait that long for another's lock: as long as the test may run.
+    constexpr double kAptSeconds = 300;
     // Whatever fails below, the package goes again.
     struct Purge {
         std::vector<std::string> command;
@@ -184,13 +186,13 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
         void Now()
         {
             done = true;
-            RunCommand(command);
+            RunCommand(command, kAptSeconds);
         }
         ~Purge()
         {
             try {
                 if (!done) {
-                    RunCommand(command);
+                    RunCommand(command, kAptSeconds);
                 }
             } catch (...) {
             }
@@ -202,7 +204,7 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     std::vector<std::string> purge = apt;
     purge.insert(purge.end(), {"remove", "--purge", "quorvath", "quorvath-dbgsym"});
     auto start = Clock::now();
-    RunCommand(install);
+    RunCommand(install, kAptSeconds);
     std::cout << "apt-get install: " << SecondsSince(start) << " s\n";
     Purge purged{purge};
 
