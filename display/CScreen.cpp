@@ -1,6 +1,7 @@
 #include "display/CScreen.h"
 
 #include <cstring>
+#include <new>
 
 #include "display/PixelWords.h"
 #include "sdl/CSDL.h"
@@ -58,7 +59,12 @@ void CScreen::CreateFrameBuffer()
                                   width, height);
     // SDL has just accepted width x height as a texture, so the count is positive.
     const auto count = static_cast<std::size_t>(PixelCount(*this));
-    pixels = new CColor[count];
+    // Without throwing: a frame buffer that does not fit the memory the process may have
+    // is a failure like SDL's own, with its line and status 1, not an abort.
+    pixels = new (std::nothrow) CColor[count];
+    if (pixels == nullptr) {
+        g_sdl.OutOfMemoryExit("CScreen::CreateFrameBuffer");
+    }
     // A fresh frame is the word 0, transparent black, until the first Clear.
     std::memset(static_cast<void*>(pixels), 0, count * sizeof(CColor));
 }

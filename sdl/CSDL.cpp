@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "sdl/Platform.h"
-#include "sdl/WaylandGuard.h"
 
 CSDL g_sdl;
 
@@ -26,12 +25,11 @@ bool FellBackToOffscreen()
 void CSDL::Init(Uint32 flags)
 {
     calling = "CSDL::Init";
-    PrepareSdl();
-    if (SDL_Init(flags) != 0) {
+    if (!PrepareSdl() || SDL_Init(flags) != 0) {
         ErrorExit("CSDL::Init");
     }
     if ((flags & SDL_INIT_VIDEO) != 0 && FellBackToOffscreen()) {
-        if (!ExplainAnUnreachableWaylandCompositor()) {
+        if (!ExplainTheMissingDisplay()) {
             SDL_SetError("No available video device");
         }
         ErrorExit("CSDL::Init");
@@ -63,6 +61,7 @@ void CSDL::DestroyWindow(SDL_Window* window)
 SDL_Renderer* CSDL::CreateRenderer(SDL_Window* window, int index, Uint32 flags)
 {
     calling = "CSDL::CreateRenderer";
+    PrepareRenderer();
     SDL_Renderer* renderer = SDL_CreateRenderer(window, index, flags);
     if (renderer == nullptr) {
         ErrorExit("CSDL::CreateRenderer");
@@ -161,9 +160,15 @@ Uint64 CSDL::GetPerformanceFrequency()
     return SDL_GetPerformanceFrequency();
 }
 
+void CSDL::OutOfMemoryExit(const char* where)
+{
+    SDL_OutOfMemory();
+    ErrorExit(where);
+}
+
 void CSDL::ErrorExit(const char* where)
 {
-    ExplainALostWaylandCompositor();
+    ExplainALostDisplay();
     // SDL's messages are at most 1 KB long.
     char line[1280];
     std::snprintf(line, sizeof line, "Error in %s : %s", where, SDL_GetError());

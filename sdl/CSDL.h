@@ -6,9 +6,11 @@
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
 public:
-    // Also fails, as "No available video device" (or, where WAYLAND_DISPLAY names a
-    // compositor that does not answer, saying so), when video was asked for but SDL could
-    // start none of the drivers that show a window and fell back to drawing into memory.
+    // Also fails, as "No available video device", when video was asked for but SDL could
+    // start none of the drivers that show a window and fell back to drawing into memory;
+    // where a display was named, the line says why it did not answer (a compositor that
+    // is not there, an X server that refuses the program). And before SDL starts, where
+    // the only display is a Wayland compositor without a seat, on which SDL would crash.
     void Init(Uint32 flags);
     // Unchecked: a program that cannot learn the area can still open its window.
     int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);
@@ -33,6 +35,8 @@ public:
     // Prints "Error in <where> : <SDL's error text>" on stdout and exits with status 1.
     // Nothing is released: the process is ending anyway.
     [[noreturn]] void ErrorExit(const char* where);
+    // The same for an allocation of the program's own, with SDL's words for it.
+    [[noreturn]] void OutOfMemoryExit(const char* where);
 
     // The wrapper running now, or the last one: failures that SDL meets deep inside a call
     // and does not report are reported under its name.

@@ -1,113 +1,95 @@
+// What differs per platform, one function per setting. A function's code for its platform
+// sits in its body under that platform's condition (sdl/PlatformConditions.h); elsewhere
+// the body is empty. What one platform needs at more length lives in files of that platform
+// alone (WaylandGuard, WaylandProbe, XServerProbe), called from here only.
+//
+//   when                  what                                          platform
+//   before SDL starts     SDL_VIDEO_X11_NODIRECTCOLOR=1: TrueColor      X11
+//                         SDL_VIDEODRIVER: wayland first where SDL      Wayland beside X11
+//                           can draw there, x11 alone beside a
+//                           compositor without a seat
+//                         SDL_WINDOWS_DPI_SCALING=1                     Windows
+//                         SDL_VIDEO_HIGHDPI_DISABLED=1                  the web
+//                         a console of the program's own let go         Windows
+//   before the renderer   SDL_RENDER_DRIVER=software,                   X11
+//                           SDL_FRAMEBUFFER_ACCELERATION=0
+//   on a failure          why no display answered, or which was lost    X11, Wayland
+//                         the failure line in a message box             Windows
+//
+// Settings are environment variables and hints at default priority: where the user's
+// environment names the same setting, the user's stands.
+
 #include "sdl/Platform.h"
 
 #include <SDL.h>
 
-#ifdef _WIN32
+#include "sdl/PlatformConditions.h"
+
+#if QUORVATH_WINDOWS
 #include <windows.h>
 #endif
 
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <string>
+#if QUORVATH_X11_AND_WAYLAND
+#include "sdl/WaylandGuard.h"
+#include "sdl/WaylandProbe.h"
+#include "sdl/XServerProbe.h"
 #endif
 
 namespace {
 
+// Whether LetAConsoleOfOurOwnGo let the console go, which only happens on Windows.
+[[maybe_unused]] bool g_consoleLetGo = false;
+
 // On an X server of depth 16, SDL 2.26 prefers a DirectColor visual and fills its colormap
 // with a ramp made for 8-bit channels: once a window manager installs that colormap, every
-// zero red or blue shows as 8. TrueColor visuals show the frame as it is. The user's own
-// setting, if any, stands; only SDL's x11 driver reads it.
+// zero red or blue shows as 8. TrueColor visuals show the frame as it is.
 void AskForTrueColorVisuals()
 {
+#if QUORVATH_X11_AND_WAYLAND
     SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
-}
-
-#ifdef _WIN32
-bool g_consoleLetGo = false;
-
-// A console program started from Explorer or the Start menu gets a console window of its
-// own, which would stand beside the picture and take a failure line with it when it
-// closes: it is let go, and a failure is shown in a message box instead. Started from a
-// terminal, the console is shared with the terminal's shell; with stdout redirected, the
-// line goes to the file or pipe; a console with no window (Wine's in a Unix terminal) is
-// that terminal. These stay as they are.
-void LetAConsoleOfOurOwnGo()
-{
-    DWORD processes[2];
-    DWORD mode = 0;
-    const bool ownConsole = GetConsoleProcessList(processes, 2) == 1;
-    const bool stdoutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-    if (ownConsole && stdoutIsConsole && IsWindowVisible(GetConsoleWindow()) != 0 &&
-        FreeConsole() != 0) {
-        g_consoleLetGo = true;
-    }
-}
-#else
-void LetAConsoleOfOurOwnGo() {}
 #endif
-
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-bool Offered(const char* name)
-{
-    const char* value = SDL_getenv(name);
-    return value != nullptr && *value != '\0';
 }
-
-// Whether a compositor accepts connections where WAYLAND_DISPLAY points, found as
-// libwayland finds it: a full path as it is, a name in XDG_RUNTIME_DIR.
-bool WaylandCompositorListens()
-{
-    std::string path = SDL_getenv("WAYLAND_DISPLAY");
-    if (path[0] != '/') {
-        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
-        if (runtime == nullptr || *runtime == '\0') {
-            return false;
-        }
-        path = std::string(runtime) + "/" + path;
-    }
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    // Non-blocking: a compositor too busy to take the connection at once counts as absent.
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const bool listens =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return listens;
-}
-#endif
 
 // SDL 2.26 tries X11 before Wayland, so on a Wayland desktop the window would go through
 // XWayland, and a scaled output would show it as a bitmap enlarged and blurred by the
-// compositor. Where a compositor listens, its own driver comes first and X11 is the
-// fallback. A compositor that is not there is left out, so that with no display at all
-// the failure is SDL's own search's. A driver the user names still decides.
-void PreferWaylandOverXWayland()
+// compositor. Where the compositor offers a seat and SDL can load EGL to draw there, its
+// own driver comes first and X11 is the fallback. Beside a compositor without a seat, where
+// SDL's wayland driver would crash, only X11 is tried; with no X server to go to, SDL is not
+// started at all. A compositor that is not there, or does not answer, is left to SDL's own
+// search, so that with no display at all the failure is that search's. A driver the user
+// names still decides.
+bool ChooseBetweenWaylandAndX11()
 {
-#if defined(__unix__) && !defined(__EMSCRIPTEN__)
-    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && Offered("DISPLAY") &&
-        Offered("WAYLAND_DISPLAY") && WaylandCompositorListens()) {
+#if QUORVATH_X11_AND_WAYLAND
+    const auto offered = [](const char* name) {
+        const char* value = SDL_getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || !offered("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    const WaylandOffer offer = AskTheWaylandCompositor();
+    if (offer == WaylandOffer::NoSeat && !offered("DISPLAY")) {
+        SDL_SetError("The Wayland compositor on %s offers no seat (no keyboard, pointer or touch)",
+                     SDL_getenv("WAYLAND_DISPLAY"));
+        return false;
+    }
+    if (offer == WaylandOffer::NoSeat) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    } else if (offer == WaylandOffer::Seat && offered("DISPLAY") && EglLoads()) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland,x11", SDL_HINT_DEFAULT);
     }
 #endif
+    return true;
 }
 
 // Windows stretches the window of a program that does not declare itself aware of scaled
 // desktops as a bitmap, blurring every pixel. With this hint SDL declares it, sizes the
 // window in points, and the renderer enlarges the frame by nearest neighbour. The hint
-// must be there before SDL starts; SDL_WINDOWS_DPI_SCALING in the environment still wins.
+// must be there before SDL starts.
 void AskForDpiScaling()
 {
-#ifdef _WIN32
+#if QUORVATH_WINDOWS
     SDL_SetHintWithPriority(SDL_HINT_WINDOWS_DPI_SCALING, "1", SDL_HINT_DEFAULT);
 #endif
 }
@@ -118,25 +100,84 @@ void AskForDpiScaling()
 // sharp through either renderer, so SDL leaves the canvas in points.
 void KeepTheCanvasInPoints()
 {
-#ifdef __EMSCRIPTEN__
+#if QUORVATH_WEB
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "1", SDL_HINT_DEFAULT);
+#endif
+}
+
+// A console program started from Explorer or the Start menu gets a console window of its
+// own, which would stand beside the picture and take a failure line with it when it
+// closes: it is let go, and a failure is shown in a message box instead. Started from a
+// terminal, the console is shared with the terminal's shell; with stdout redirected, the
+// line goes to the file or pipe; a console with no window (Wine's in a Unix terminal) is
+// that terminal. These stay as they are.
+void LetAConsoleOfOurOwnGo()
+{
+#if QUORVATH_WINDOWS
+    DWORD processes[2];
+    DWORD mode = 0;
+    const bool ownConsole = GetConsoleProcessList(processes, 2) == 1;
+    const bool stdoutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    if (ownConsole && stdoutIsConsole && IsWindowVisible(GetConsoleWindow()) != 0 &&
+        FreeConsole() != 0) {
+        g_consoleLetGo = true;
+    }
+#endif
+}
+
+// On X11, SDL 2.26's renderers draw through OpenGL (GLX and Mesa), which fails in setups
+// where X11 itself shows a window well: ssh -X, servers without GLX, indirect GLX, no libGL
+// or no Mesa drivers, a small address space. The program still asks for an accelerated
+// renderer, but one frame drawn once needs none of that: on X11 it takes SDL's software
+// renderer, which puts the frame into the window with MIT-SHM or XPutImage, and keeps
+// SDL's window surface off OpenGL too. It starts in a third of the time and an eighth of
+// the memory.
+void DrawInSoftwareOnX11()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
 #endif
 }
 
 } // namespace
 
-void PrepareSdl()
+bool PrepareSdl()
 {
     AskForTrueColorVisuals();
-    PreferWaylandOverXWayland();
     AskForDpiScaling();
     KeepTheCanvasInPoints();
     LetAConsoleOfOurOwnGo();
+    return ChooseBetweenWaylandAndX11();
 }
 
-#ifdef _WIN32
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* line)
+void PrepareRenderer()
 {
+    DrawInSoftwareOnX11();
+}
+
+bool ExplainTheMissingDisplay()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    return ExplainAnUnreachableWaylandCompositor() || ExplainARefusingXServer();
+#else
+    return false;
+#endif
+}
+
+void ExplainALostDisplay()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    ExplainALostWaylandCompositor();
+#endif
+}
+
+void ShowFailureWhereStdoutIsSeenByNoOne([[maybe_unused]] const char* line)
+{
+#if QUORVATH_WINDOWS
     if (!g_consoleLetGo) {
         return;
     }
@@ -145,7 +186,5 @@ void ShowFailureWhereStdoutIsSeenByNoOne(const char* line)
         text[0] = L'\0';
     }
     MessageBoxW(nullptr, text, L"Quorvath", MB_OK | MB_ICONERROR);
-}
-#else
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* /*line*/) {}
 #endif
+}

@@ -1,8 +1,21 @@
 #pragma once
 
-// What differs from one platform to the next, kept in this one place of the SDL layer.
-// PrepareSdl gives SDL the settings it must have before it starts.
-void PrepareSdl();
+// What differs from one platform to the next, kept in this one place of the SDL layer. CSDL
+// calls these around the SDL calls they concern; each does nothing where its platform is not.
+
+// Gives SDL the settings it must have before it starts. False, with SDL's error set, where
+// SDL must not start at all.
+bool PrepareSdl();
+
+// Gives SDL the settings it must have before it creates the renderer, once it runs.
+void PrepareRenderer();
+
+// Where SDL found no display it can show a window on, though one was named, sets SDL's error
+// to say why and returns true.
+bool ExplainTheMissingDisplay();
+
+// Where the display SDL was showing the window on has gone, sets SDL's error to say so.
+void ExplainALostDisplay();
 
 // Shows the failure line, already printed on stdout, where that reaches no one: on Windows,
 // a program started from Explorer or the Start menu has let its console go.

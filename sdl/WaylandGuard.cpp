@@ -1,8 +1,9 @@
 #include "sdl/WaylandGuard.h"
 
-#include <SDL.h>
+#include "sdl/PlatformConditions.h"
 
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#if QUORVATH_X11_AND_WAYLAND
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -128,17 +129,5 @@ int wl_display_roundtrip(wl_display* display)
 }
 
 } // extern "C"
-
-#else
-
-bool ExplainALostWaylandCompositor()
-{
-    return false;
-}
-
-bool ExplainAnUnreachableWaylandCompositor()
-{
-    return false;
-}
 
 #endif

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the Wayland compositor that WAYLAND_DISPLAY names offers, asked before SDL starts,
+// on a connection of the program's own. SDL 2.26's wayland driver crashes in SDL_Init on a
+// compositor without a seat (weston's headless backend, kiosks, remote sessions), and waits
+// for ever on one that takes the connection but never answers.
+enum class WaylandOffer {
+    // No compositor there, or none that answered in time.
+    Nothing,
+    // A compositor without a wl_seat: no input, and no start for SDL.
+    NoSeat,
+    // A compositor with a wl_seat: SDL's wayland driver can start there.
+    Seat,
+};
+
+// Found as libwayland finds it: WAYLAND_DISPLAY as a full path, or as a name in
+// XDG_RUNTIME_DIR.
+WaylandOffer AskTheWaylandCompositor();
+
+// SDL draws on Wayland through EGL alone, which it loads as it creates the window: the
+// library that SDL_VIDEO_EGL_DRIVER names, else libEGL.so.1. Where that cannot be loaded,
+// as on a minimal install, the window would fail there, while X11 could show it.
+bool EglLoads();
