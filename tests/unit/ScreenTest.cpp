@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <climits>
@@ -8,7 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "ChildProcess.h"
 #include "Image.h"
+#include "SanitizerOptions.h"
 #include "SdlSpy.h"
 #include "display/CScreen.h"
 
@@ -265,6 +269,38 @@ TEST_F(CScreenTest, CloseInRendererModeDestroysNoTexture)
     Close();
     EXPECT_THAT(spy::Calls(), ElementsAre(Format("SDL_DestroyRenderer(%p)", Renderer()),
                                           Format("SDL_DestroyWindow(%p)", Window()), "SDL_Quit()"));
+}
+
+// The address space the process holds now, in bytes.
+rlim_t AddressSpaceInUse()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) {
+        std::abort();
+    }
+    std::fclose(statm);
+    return rlim_t{pages} * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A frame buffer that does not fit the address space the process may have is a failure
+// line and status 1, not std::bad_alloc's abort. The limit leaves room for the texture, as
+// large as the frame, and a few MB more, but not for the frame too.
+TEST(CScreenFailure, AFrameBufferThatDoesNotFitIsAFailureLine)
+{
+    if (!SanitizerEnvironment().empty()) {
+        GTEST_SKIP() << "the sanitizers' allocator ends the process itself when memory runs out";
+    }
+    const ChildResult child = RunInChild([] {
+        constexpr int kSide = 2048;
+        constexpr rlim_t kFrame = rlim_t{kSide} * kSide * 4;
+        g_screen.Open("Quorvath", kSide, kSide);
+        const rlimit limit{AddressSpaceInUse() + kFrame + kFrame / 2, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        g_screen.CreateFrameBuffer();
+    });
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.out, "Error in CScreen::CreateFrameBuffer : Out of memory\n");
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <wayland-server.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "sdl/Platform.h"
+
+namespace {
+
+// A socket of the test's own at path: listening, or bound and closed again, which leaves a
+// socket file that no one answers on.
+int Socket(const std::string& path, bool listening)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && listen(fd, 8) != 0)) {
+        throw std::runtime_error("no socket at " + path);
+    }
+    if (!listening) {
+        close(fd);
+    }
+    return fd;
+}
+
+// A Wayland compositor's core, libwayland-server's, on a socket of the test's own: it
+// lists its globals to any client that asks, among them a seat or not. Its event loop runs
+// on a thread of its own.
+class Compositor {
+public:
+    Compositor(const std::string& path, bool seat) : display(wl_display_create())
+    {
+        if (seat) {
+            wl_global_create(display, &wl_seat_interface, 1, nullptr, Bind);
+        }
+        wl_global_create(display, &wl_output_interface, 1, nullptr, Bind);
+        wl_display_add_socket_fd(display, Socket(path, true));
+        loop = std::thread(wl_display_run, display);
+    }
+    ~Compositor()
+    {
+        wl_display_terminate(display);
+        loop.join();
+        wl_display_destroy(display);
+    }
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+private:
+    static void Bind(wl_client* /*client*/, void* /*data*/, uint32_t /*version*/, uint32_t /*id*/)
+    {}
+
+    wl_display* display;
+    std::thread loop;
+};
+
+// One start-up: the environment it meets (entries where @ stands for the runtime folder of
+// the test's compositors), and what PrepareSdl leaves for SDL: the video drivers SDL will
+// try (SDL's own search where none), whether SDL may start, and why not.
+struct Start {
+    const char* name;
+    std::vector<std::string> env;
+    const char* drivers;
+    const char* trueColor = "1";
+    const char* failure = nullptr;
+};
+
+void PrintTo(const Start& start, std::ostream* os)
+{
+    *os << start.name;
+}
+
+// With its NUL, one byte more than a socket address holds.
+const std::string kLongPath = "/tmp/" + std::string(sizeof sockaddr_un::sun_path - 5, 'w');
+
+// The runtime folder holds "seat" and "seatless", compositors with and without a seat,
+// "silent", a socket that takes connections and never answers, and "dead", a socket that
+// no one listens on.
+const Start kStarts[] = {
+    {"AListeningCompositorByName", {"DISPLAY=:9", "WAYLAND_DISPLAY=seat"}, "wayland,x11"},
+    {"AListeningCompositorByPath",
+     {"DISPLAY=:9", "WAYLAND_DISPLAY=@/seat", "XDG_RUNTIME_DIR="},
+     "wayland,x11"},
+    {"ANameWithoutARuntimeFolder", {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "XDG_RUNTIME_DIR="}, ""},
+    {"ADeadSocket", {"DISPLAY=:9", "WAYLAND_DISPLAY=dead"}, ""},
+    {"APathLongerThanSunPath", {"DISPLAY=:9", "WAYLAND_DISPLAY=" + kLongPath}, ""},
+    {"ACompositorThatNeverAnswers", {"DISPLAY=:9", "WAYLAND_DISPLAY=silent"}, ""},
+    // SDL's own search tries X11 first, and finds no server without DISPLAY.
+    {"NoX11BesideIt", {"WAYLAND_DISPLAY=seat"}, ""},
+    {"NoEglToDrawWith",
+     {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1"},
+     ""},
+    {"ACompositorWithoutASeatBesideX11", {"DISPLAY=:9", "WAYLAND_DISPLAY=seatless"}, "x11"},
+    {"ACompositorWithoutASeatAlone",
+     {"WAYLAND_DISPLAY=seatless"},
+     "",
+     "1",
+     "The Wayland compositor on seatless offers no seat (no keyboard, pointer or touch)"},
+    {"ADriverTheUserNamed", {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEODRIVER=x11"}, "x11"},
+    {"TheUsersOwnDirectColorSetting",
+     {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEO_X11_NODIRECTCOLOR=0"},
+     "wayland,x11",
+     "0"},
+};
+
+class PrepareSdl : public ::testing::TestWithParam<Start> {
+protected:
+    static void SetUpTestSuite()
+    {
+        char dir[] = "/tmp/quorvath-platform-XXXXXX";
+        if (mkdtemp(dir) == nullptr) {
+            throw std::runtime_error("mkdtemp");
+        }
+        runtime = new std::string(dir);
+        withSeat = new Compositor(*runtime + "/seat", true);
+        withoutSeat = new Compositor(*runtime + "/seatless", false);
+        silent = Socket(*runtime + "/silent", true);
+        Socket(*runtime + "/dead", false);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete withSeat;
+        delete withoutSeat;
+        close(silent);
+        std::filesystem::remove_all(*runtime);
+        delete runtime;
+    }
+
+    static std::string* runtime;
+    static Compositor* withSeat;
+    static Compositor* withoutSeat;
+    static int silent;
+};
+
+std::string* PrepareSdl::runtime = nullptr;
+Compositor* PrepareSdl::withSeat = nullptr;
+Compositor* PrepareSdl::withoutSeat = nullptr;
+int PrepareSdl::silent = -1;
+
+// In a child, so that the environment and SDL's hints are the row's alone.
+TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
+{
+    const Start& start = GetParam();
+    const std::string folder = *runtime;
+    const ChildResult child = RunInChild([&start, &folder] {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                 "SDL_VIDEO_X11_NODIRECTCOLOR", "SDL_VIDEO_EGL_DRIVER"}) {
+            unsetenv(name);
+        }
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        for (std::string entry : start.env) {
+            for (auto at = entry.find('@'); at != std::string::npos; at = entry.find('@')) {
+                entry.replace(at, 1, folder);
+            }
+            const auto equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+        }
+        SDL_ClearError();
+        const bool prepared = ::PrepareSdl();
+        const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const char* trueColor = SDL_getenv("SDL_VIDEO_X11_NODIRECTCOLOR");
+        std::printf("%s|%s|%s", drivers != nullptr ? drivers : "",
+                    trueColor != nullptr ? trueColor : "(unset)",
+                    prepared ? "prepared" : SDL_GetError());
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.out, std::string(start.drivers) + "|" + start.trueColor + "|" +
+                             (start.failure != nullptr ? start.failure : "prepared"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, PrepareSdl, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
