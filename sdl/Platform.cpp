@@ -130,7 +130,7 @@ void LetAConsoleOfOurOwnGo()
 // or no Mesa drivers, a small address space. The program still asks for an accelerated
 // renderer, but one frame drawn once needs none of that: on X11 it takes SDL's software
 // renderer, which puts the frame into the window with MIT-SHM or XPutImage, and keeps
-// SDL's window surface off OpenGL too. It starts in a third of the time and an eighth of
+// SDL's window surface off OpenGL too. It starts in a third of the time and with a seventh of
 // the memory.
 void DrawInSoftwareOnX11()
 {
