@@ -69,7 +69,9 @@ pid_t StartXvfb(std::string* name)
     if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        std::freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
                "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
@@ -101,14 +103,17 @@ pid_t Start(const Contender& contender, const std::string& display)
     environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
     environment.insert(environment.end(), contender.env.begin(), contender.env.end());
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+            std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         char* argv[] = {const_cast<char*>(contender.program), nullptr};
         execve(contender.program, argv, envp.data());
         _exit(127);

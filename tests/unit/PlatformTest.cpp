@@ -18,9 +18,8 @@
 
 namespace {
 
-// A socket of the test's own at path: listening, or bound and closed again, which leaves a
-// socket file that no one answers on.
-int Socket(const std::string& path, bool listening)
+// A socket of the test's own, bound to path; listening, unless it is to be left for dead.
+int Bound(const std::string& path, bool listening)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -30,10 +29,18 @@ int Socket(const std::string& path, bool listening)
         (listening && listen(fd, 8) != 0)) {
         throw std::runtime_error("no socket at " + path);
     }
-    if (!listening) {
-        close(fd);
-    }
     return fd;
+}
+
+int Listening(const std::string& path)
+{
+    return Bound(path, true);
+}
+
+// A socket file that no one answers on: bound, then closed.
+void Dead(const std::string& path)
+{
+    close(Bound(path, false));
 }
 
 // A Wayland compositor's core, libwayland-server's, on a socket of the test's own: it
@@ -47,7 +54,7 @@ public:
             wl_global_create(display, &wl_seat_interface, 1, nullptr, Bind);
         }
         wl_global_create(display, &wl_output_interface, 1, nullptr, Bind);
-        wl_display_add_socket_fd(display, Socket(path, true));
+        wl_display_add_socket_fd(display, Listening(path));
         loop = std::thread(wl_display_run, display);
     }
     ~Compositor()
@@ -127,8 +134,8 @@ protected:
         runtime = new std::string(dir);
         withSeat = new Compositor(*runtime + "/seat", true);
         withoutSeat = new Compositor(*runtime + "/seatless", false);
-        silent = Socket(*runtime + "/silent", true);
-        Socket(*runtime + "/dead", false);
+        silent = Listening(*runtime + "/silent");
+        Dead(*runtime + "/dead");
     }
 
     static void TearDownTestSuite()
