@@ -108,9 +108,9 @@ Program::Program(const XServer* server, const Launch& launch)
         // The program finds its display, driver, spy and sanitizer options only where
         // this test says.
         const std::string name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name != "LD_PRELOAD" && name != "DBUS_SESSION_BUS_ADDRESS" &&
-            name.find("SAN_OPTIONS") == std::string::npos) {
+        if (name != "DISPLAY" && name != "XAUTHORITY" && name != "WAYLAND_DISPLAY" &&
+            name != "SDL_VIDEODRIVER" && name != "LD_PRELOAD" &&
+            name != "DBUS_SESSION_BUS_ADDRESS" && name.find("SAN_OPTIONS") == std::string::npos) {
             environment.push_back(entry);
         }
     }
@@ -120,7 +120,8 @@ Program::Program(const XServer* server, const Launch& launch)
     // address that leads nowhere stands for a session without one.
     environment.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
     if (server != nullptr) {
-        environment.push_back("DISPLAY=" + server->Name());
+        const std::vector<std::string> client = server->ClientEnvironment();
+        environment.insert(environment.end(), client.begin(), client.end());
     }
     const LinuxProgram& underTest = ProgramUnderTest();
     spied = launch.program.empty();

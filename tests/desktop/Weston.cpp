@@ -32,7 +32,9 @@ void Pause(int ms)
 Weston::Weston(const XServer& server, int scale, Kind kind)
     : scale(scale), socket("quorvath-" + std::to_string(getpid()) + "-" + std::to_string(Started()))
 {
-    const char* renderer = kind == Kind::Lean ? "--use-pixman" : "--idle-time=0";
+    const char* renderer = kind == Kind::Full ? "--idle-time=0" : "--use-pixman";
+    const char* backend =
+        kind == Kind::Headless ? "--backend=headless-backend.so" : "--backend=x11-backend.so";
     SpawnOptions options;
     options.env = {"DISPLAY=" + server.Name(), "XDG_RUNTIME_DIR=" + runtimeDir.Path(),
                    "WAYLAND_DISPLAY"};
@@ -40,10 +42,9 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
     options.err = Stream::Null;
     options.ownGroup = true;
     // --idle-time=0: the screen never blanks while a test looks at it.
-    process = Spawn({"weston", "--backend=x11-backend.so", "--socket=" + socket,
-                     "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight),
-                     "--scale=" + std::to_string(scale), "--idle-time=0", renderer,
-                     "--log=" + runtimeDir.Path() + "/weston.log"},
+    process = Spawn({"weston", backend, "--socket=" + socket, "--width=" + std::to_string(kWidth),
+                     "--height=" + std::to_string(kHeight), "--scale=" + std::to_string(scale),
+                     "--idle-time=0", renderer, "--log=" + runtimeDir.Path() + "/weston.log"},
                     options);
     const std::string log = runtimeDir.Path() + "/weston.log";
     evidence = std::make_unique<Evidence>("weston's log", [this, log] {

@@ -20,7 +20,9 @@ public:
     // Full: weston draws with GL, and the constructor waits until it listens and a moment
     // more for its shell and panel. Lean: weston draws with pixman, at a tenth of the CPU,
     // and the constructor returns once it listens. Several westons can share one X server.
-    enum class Kind { Full, Lean };
+    // Headless: weston's headless backend, with no window on the X server and no seat, as
+    // on kiosks and remote sessions; the constructor returns once it listens.
+    enum class Kind { Full, Lean, Headless };
     explicit Weston(const XServer& server, int scale = 1, Kind kind = Kind::Full);
     ~Weston() override;
     Weston(const Weston&) = delete;

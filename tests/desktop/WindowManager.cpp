@@ -18,8 +18,9 @@ constexpr int kStartSeconds = 20;
 WindowManager::WindowManager(const XServer& server, const std::string& program)
 {
     SpawnOptions options;
-    options.env = {"DISPLAY=" + server.Name(), "HOME=" + home.Path(), "XDG_CONFIG_HOME",
-                   "XDG_CACHE_HOME"};
+    options.env = server.ClientEnvironment();
+    options.env.insert(options.env.end(),
+                       {"HOME=" + home.Path(), "XDG_CONFIG_HOME", "XDG_CACHE_HOME"});
     const std::string log = home.Path() + "/log";
     options.out = Stream::File;
     options.outFile = log;

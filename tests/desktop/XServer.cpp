@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <random>
 #include <thread>
 
 #include "Failure.h"
@@ -38,7 +40,10 @@ void Pause(int ms)
 
 } // namespace
 
-XServer::XServer(int width, int height, int depth)
+XServer::XServer(int width, int height, int depth) : XServer(width, height, depth, {}) {}
+
+XServer::XServer(int width, int height, int depth, const std::vector<std::string>& options,
+                 bool withCookies)
 {
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
@@ -46,14 +51,29 @@ XServer::XServer(int width, int height, int depth)
     if (pipe2(fds, O_CLOEXEC) != 0) {
         Fail("pipe");
     }
-    SpawnOptions options;
+    std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                        "-screen",   "0",          screen,
+                                        "-nolisten", "tcp",        "-noreset"};
+    command.insert(command.end(), options.begin(), options.end());
+    std::string cookie;
+    if (withCookies) {
+        cookies = std::make_unique<TempFolder>("cookies");
+        std::random_device random;
+        for (int i = 0; i < 32; ++i) {
+            cookie += "0123456789abcdef"[random() % 16];
+        }
+        // Made empty first, so that xauth does not say it makes the file. The server takes
+        // every cookie of the file, whatever display it is written for.
+        std::ofstream(cookies->Path() + "/trusted").close();
+        RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", ":0", ".", cookie});
+        command.insert(command.end(), {"-auth", cookies->Path() + "/trusted"});
+    }
+    SpawnOptions spawn;
     // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
-    options.out = Stream::Null;
-    options.err = Stream::Null;
-    options.keepOpen = fds[1];
-    xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                  "tcp", "-noreset"},
-                 options);
+    spawn.out = Stream::Null;
+    spawn.err = Stream::Null;
+    spawn.keepOpen = fds[1];
+    xvfb = Spawn(command, spawn);
     close(fds[1]);
     // Xvfb writes the display number once it accepts connections.
     std::string number;
@@ -68,8 +88,19 @@ XServer::XServer(int width, int height, int depth)
         Fail("Xvfb did not start: " + xvfb.Ending());
     }
     name = ":" + number;
+    if (withCookies) {
+        RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", name, ".", cookie});
+        // The test's own connection shows the cookie; Xlib's default comes back after it.
+        std::string bytes;
+        for (std::size_t i = 0; i < cookie.size(); i += 2) {
+            bytes.push_back(char(std::stoi(cookie.substr(i, 2), nullptr, 16)));
+        }
+        char protocol[] = "MIT-MAGIC-COOKIE-1";
+        XSetAuthorization(protocol, int(sizeof protocol - 1), bytes.data(), int(bytes.size()));
+    }
     XSetErrorHandler(IgnoreXErrors);
     display = XOpenDisplay(name.c_str());
+    XSetAuthorization(nullptr, 0, nullptr, 0);
     if (display == nullptr) {
         Fail("cannot connect to Xvfb on " + name);
     }
@@ -86,6 +117,25 @@ XServer::~XServer()
         XCloseDisplay(display);
     }
     xvfb.Stop(SIGTERM, kStopSeconds);
+}
+
+std::vector<std::string> XServer::ClientEnvironment() const
+{
+    std::vector<std::string> environment = {"DISPLAY=" + name};
+    if (cookies != nullptr) {
+        environment.push_back("XAUTHORITY=" + cookies->Path() + "/trusted");
+    }
+    return environment;
+}
+
+std::string XServer::UntrustedCookies() const
+{
+    std::string file = cookies->Path() + "/untrusted";
+    std::ofstream(file).close();
+    // timeout 0: the cookie stays valid however long the test runs.
+    RunCommand({"env", "XAUTHORITY=" + cookies->Path() + "/trusted", "xauth", "-q", "-f", file,
+                "generate", name, ".", "untrusted", "timeout", "0"});
+    return file;
 }
 
 XWindow XServer::Root() const
@@ -275,6 +325,7 @@ std::optional<Image> XServer::CaptureIfThere(Window window) const
 {
     XSync(display, False);
     SpawnOptions options;
+    options.env = ClientEnvironment();
     options.out = Stream::Piped;
     options.err = Stream::Piped;
     Process xwd =

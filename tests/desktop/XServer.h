@@ -8,6 +8,7 @@
 #include "Failure.h"
 #include "Image.h"
 #include "Spawn.h"
+#include "TempFolder.h"
 
 // Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
 struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
@@ -20,12 +21,25 @@ class XServer {
 public:
     // A screen of width x height pixels of the given depth.
     explicit XServer(int width = 1024, int height = 768, int depth = 24);
+    // The same, with Xvfb's own options after it ("-extension", "GLX" leaves an extension
+    // out, "+iglx" allows indirect GLX). With cookies, the server takes only the clients
+    // that show its cookie (-auth), as a desktop's does; the test's own connection, its
+    // captures and ClientEnvironment show it.
+    XServer(int width, int height, int depth, const std::vector<std::string>& options,
+            bool cookies = false);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Name() const { return name; }
     XWindow Root() const;
+    // What a client needs to reach the server, as NAME=VALUE entries: DISPLAY, and
+    // XAUTHORITY where the server wants cookies.
+    std::vector<std::string> ClientEnvironment() const;
+    // A file holding an untrusted cookie of the server (xauth generate ... untrusted), as
+    // ssh -X makes for the programs it forwards: the server shows their clients no more
+    // than the core protocol (no GLX, RANDR or MIT-SHM).
+    std::string UntrustedCookies() const;
 
     // The top-level windows that are mapped and viewable.
     std::vector<XWindow> ViewableWindows() const;
@@ -81,4 +95,6 @@ private:
     std::string name;
     _XDisplay* display = nullptr;
     std::unique_ptr<Evidence> evidence;
+    // The folder of the cookie files, where the server wants cookies.
+    std::unique_ptr<TempFolder> cookies;
 };

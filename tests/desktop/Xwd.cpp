@@ -34,7 +34,10 @@ std::uint32_t ChannelColours::Of(std::uint32_t pixel) const
 std::vector<ChannelColours> InstalledColours(Display* display, Window window)
 {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    // A window can go while it is captured, as a failing program's does.
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.visual == nullptr) {
+        Fail("the window is gone");
+    }
     int count = 0;
     Colormap* installed = XListInstalledColormaps(display, window, &count);
     const Colormap colormap =

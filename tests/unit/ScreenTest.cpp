@@ -43,6 +43,12 @@ void* operator new[](std::size_t size)
     return block;
 }
 
+// The frame buffer comes from the nothrow form.
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept
+{
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 void operator delete[](void* block) noexcept
 {
     if (block != nullptr && block == g_watched) {
