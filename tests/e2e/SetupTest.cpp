@@ -61,7 +61,7 @@ bool NeedsANamespace(const UserSetup& setup)
     return !setup.unloadable.empty() || setup.noDriDrivers;
 }
 
-// Skips the calling test where the machine cannot make the setup.
+// Skips the calling test where the machine cannot make the setup; the test then returns.
 void SkipWhereTheSetupCannotBeMade(const UserSetup& setup)
 {
     if (setup.addressSpaceKb != 0 && !SanitizerEnvironment().empty()) {
@@ -303,6 +303,9 @@ TEST_P(Setups, ThePictureOrOneFailureLine)
     UserSetup setup;
     GetParam().make(&setup);
     SkipWhereTheSetupCannotBeMade(setup);
+    if (IsSkipped()) {
+        return;
+    }
     std::string failure;
     const Outcome outcome = RunIn(setup, GetParam().failure, &failure);
     if (GetParam().failure == nullptr) {
@@ -326,6 +329,9 @@ TEST_P(AddressSpace, ThePictureOrOneFailureLine)
     setup.addressSpaceKb = long{GetParam()} * 1024;
     setup.env = {"SDL_RENDER_DRIVER=software"};
     SkipWhereTheSetupCannotBeMade(setup);
+    if (IsSkipped()) {
+        return;
+    }
     const Outcome outcome = RunIn(setup);
     std::cout << GetParam() << " MB: " << (outcome.picture ? "the picture\n" : outcome.output);
     if (outcome.picture) {
