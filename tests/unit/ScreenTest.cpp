@@ -6,6 +6,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -303,8 +304,18 @@ TEST(CScreenFailure, AFrameBufferThatDoesNotFitIsAFailureLine)
         g_screen.Open("Quorvath", kSide, kSide);
         const rlimit limit{AddressSpaceInUse() + kFrame + kFrame / 2, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
+        // qemu-user takes the limit for the program and keeps it to itself.
+        void* beyond = std::malloc(2 * kFrame);
+        if (beyond != nullptr) {
+            std::free(beyond);
+            std::printf("no limit");
+            return;
+        }
         g_screen.CreateFrameBuffer();
     });
+    if (child.out == "no limit") {
+        GTEST_SKIP() << "this system does not hold the process to its address space limit";
+    }
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_EQ(child.out, "Error in CScreen::CreateFrameBuffer : Out of memory\n");
 }
