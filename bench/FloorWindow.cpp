@@ -20,8 +20,15 @@ int main(int /*argc*/, char* /*argv*/[])
     const SDL_Rect marker{30, 0, 1, 1};
     SDL_FillRect(surface, &marker, SDL_MapRGB(surface->format, 0, 255, 0));
     SDL_UpdateWindowSurface(window);
-    SDL_Event event;
-    while (SDL_WaitEvent(&event) != 0 && event.type != SDL_QUIT) {
+    // Polled, not waited for: SDL 2.26's SDL_WaitEvent wakes itself through an X connection
+    // of its own, whose message can meet the window already destroyed at the close, and
+    // Xlib's default error handler then ends the process with status 1.
+    for (bool quit = false; !quit;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            quit = quit || event.type == SDL_QUIT;
+        }
+        SDL_Delay(1);
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

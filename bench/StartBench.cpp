@@ -77,14 +77,18 @@ pid_t StartXvfb(std::string* name)
         _exit(127);
     }
     close(fds[1]);
-    char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    // Xvfb writes the number and the new line apart, then closes its end.
+    std::string number;
+    char chunk[16];
+    for (ssize_t got = 0; (got = read(fds[0], chunk, sizeof chunk)) > 0;) {
+        number.append(chunk, static_cast<std::size_t>(got));
+    }
     close(fds[0]);
-    if (got <= 0) {
+    if (number.empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         std::exit(2);
     }
-    *name = ":" + std::to_string(std::atoi(number));
+    *name = ":" + std::to_string(std::atoi(number.c_str()));
     return pid;
 }
 
@@ -164,9 +168,7 @@ void RequestClose(Display* display, Window window)
     XFlush(display);
 }
 
-// One run: the milliseconds from exec to the picture, then the close and the peak resident
-// memory in MB. False if the picture did not come or the run did not end with status 0.
-bool Run(Contender& contender, Display* display, const std::string& name)
+bool RunOn(Contender& contender, Display* display, const std::string& name)
 {
     const auto start = Clock::now();
     const pid_t pid = Start(contender, name);
@@ -191,14 +193,36 @@ bool Run(Contender& contender, Display* display, const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (window == 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s: %s\n", contender.name,
-                     window == 0 ? "no picture" : "did not exit with status 0 on the close");
+        std::fprintf(stderr, "%s: %s (%s %d)\n", contender.name,
+                     window == 0 ? "no picture" : "did not exit with status 0 on the close",
+                     WIFSIGNALED(status) ? "signal" : "status",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
         return false;
     }
     contender.ms.push_back(ms);
     // ru_maxrss is in kilobytes.
     contender.mb.push_back(double(usage.ru_maxrss) / 1024.0);
     return true;
+}
+
+// One run on a server of its own, so that nothing of the run before (its windows, its
+// client's slot) meets it: the milliseconds from exec to the picture, then the close and the
+// peak resident memory in MB. False if the picture did not come or the run did not end with
+// status 0.
+bool Run(Contender& contender)
+{
+    std::string name;
+    const pid_t xvfb = StartXvfb(&name);
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr) {
+        std::fprintf(stderr, "cannot connect to Xvfb on %s\n", name.c_str());
+        std::exit(2);
+    }
+    const bool sound = RunOn(contender, display, name);
+    XCloseDisplay(display);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    return sound;
 }
 
 } // namespace
@@ -215,15 +239,7 @@ int main(int argc, char* argv[])
          {},
          {}},
     };
-    std::string name;
-    const pid_t xvfb = StartXvfb(&name);
     XSetErrorHandler(IgnoreXErrors);
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr) {
-        std::fprintf(stderr, "cannot connect to Xvfb on %s\n", name.c_str());
-        kill(xvfb, SIGTERM);
-        return 2;
-    }
     std::mt19937 shuffle(1);
     std::vector<std::size_t> order(contenders.size());
     bool sound = true;
@@ -233,12 +249,9 @@ int main(int argc, char* argv[])
         }
         std::shuffle(order.begin(), order.end(), shuffle);
         for (const std::size_t i : order) {
-            sound = sound && Run(contenders[i], display, name);
+            sound = sound && Run(contenders[i]);
         }
     }
-    XCloseDisplay(display);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
     if (!sound) {
         return 1;
     }
