@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wayland-server.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,11 +56,17 @@ public:
         }
         wl_global_create(display, &wl_output_interface, 1, nullptr, Bind);
         wl_display_add_socket_fd(display, Listening(path));
-        loop = std::thread(wl_display_run, display);
+        // Not wl_display_run: a wl_display_terminate before it has started would be lost.
+        loop = std::thread([this] {
+            while (running) {
+                wl_display_flush_clients(display);
+                wl_event_loop_dispatch(wl_display_get_event_loop(display), 20);
+            }
+        });
     }
     ~Compositor()
     {
-        wl_display_terminate(display);
+        running = false;
         loop.join();
         wl_display_destroy(display);
     }
@@ -71,6 +78,7 @@ private:
     {}
 
     wl_display* display;
+    std::atomic<bool> running{true};
     std::thread loop;
 };
 
