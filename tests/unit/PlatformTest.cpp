@@ -1,17 +1,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-server.h>
 
-#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -45,30 +46,33 @@ void Dead(const std::string& path)
 }
 
 // A Wayland compositor's core, libwayland-server's, on a socket of the test's own: it
-// lists its globals to any client that asks, among them a seat or not. Its event loop runs
-// on a thread of its own.
+// lists its globals to any client that asks, among them a seat or not. It runs in a child
+// process, so that the test stays one thread, which the children of RunInChild need under
+// the sanitizers.
 class Compositor {
 public:
-    Compositor(const std::string& path, bool seat) : display(wl_display_create())
+    Compositor(const std::string& path, bool seat)
     {
-        if (seat) {
-            wl_global_create(display, &wl_seat_interface, 1, nullptr, Bind);
-        }
-        wl_global_create(display, &wl_output_interface, 1, nullptr, Bind);
-        wl_display_add_socket_fd(display, Listening(path));
-        // Not wl_display_run: a wl_display_terminate before it has started would be lost.
-        loop = std::thread([this] {
-            while (running) {
-                wl_display_flush_clients(display);
-                wl_event_loop_dispatch(wl_display_get_event_loop(display), 20);
+        const int socket = Listening(path);
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            wl_display* display = wl_display_create();
+            if (seat) {
+                wl_global_create(display, &wl_seat_interface, 1, nullptr, Bind);
             }
-        });
+            wl_global_create(display, &wl_output_interface, 1, nullptr, Bind);
+            wl_display_add_socket_fd(display, socket);
+            wl_display_run(display);
+            _exit(0);
+        }
+        // The socket listens already: clients wait in its queue until the loop runs.
+        close(socket);
     }
     ~Compositor()
     {
-        running = false;
-        loop.join();
-        wl_display_destroy(display);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -77,9 +81,7 @@ private:
     static void Bind(wl_client* /*client*/, void* /*data*/, uint32_t /*version*/, uint32_t /*id*/)
     {}
 
-    wl_display* display;
-    std::atomic<bool> running{true};
-    std::thread loop;
+    pid_t pid = -1;
 };
 
 // One start-up: the environment it meets (entries where @ stands for the runtime folder of
