@@ -38,12 +38,15 @@ WindowManager::WindowManager(const XServer& server, const std::string& program)
     // one that waits for an event.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
     auto ready = [&](const std::function<bool()>& done, const std::string& what) {
+        const std::string ended = program + " ended before it could " + what;
+        const std::string late =
+            program + " did not " + what + " in " + std::to_string(kStartSeconds) + " s";
         while (!done()) {
             if (!process.Running()) {
-                Fail(program + " ended before it could " + what);
+                Fail(ended);
             }
             if (std::chrono::steady_clock::now() > deadline) {
-                Fail(program + " did not " + what + " in " + std::to_string(kStartSeconds) + " s");
+                Fail(late);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
