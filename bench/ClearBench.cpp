@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 
 #include "Report.h"
@@ -44,14 +45,25 @@ void BM_SdlFillRect(benchmark::State& state)
     SDL_FreeSurface(surface);
 }
 
-// Clear's own fill held to 16-byte stores: against Clear, what the widest stores buy.
-void BM_Clear16(benchmark::State& state)
+// Each fill that Clear chooses from, on its own: against Clear, what the choice buys.
+// FillWords is the inline fill of short runs (16-byte stores).
+template <void (*kFill)(std::uint32_t*, std::size_t, std::uint32_t)>
+void BM_ClearBy(benchmark::State& state)
 {
+    if (kFill == FillWordsAvx && !ProcessorHasAvx()) {
+        state.SkipWithError("no AVX");
+        return;
+    }
     Frame frame;
     auto* words = WordsOf(frame.pixels.data());
     Measure(
-        state, kPixels, [&] { FillWords(words, kPixels, kBlack); },
+        state, kPixels, [&] { kFill(words, kPixels, kBlack); },
         [&] { return NotBlack(words, kWidth * 4); });
+}
+
+void Wmemset(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
 }
 
 // The idiomatic std::fill_n over the frame's CColor elements; g++ stores the four-byte
@@ -65,8 +77,8 @@ void BM_TextbookClear(benchmark::State& state)
         [&] { return NotBlack(pixels, kWidth * 4); });
 }
 
-// The floors: std::fill of 307,200 words, and the widest aligned stores over them; the
-// report takes the faster.
+// The floors: std::fill of 307,200 words, and the widest aligned stores over them (AVX-512
+// where the processor has it); the report takes the faster.
 void BM_FloorClear(benchmark::State& state)
 {
     std::vector<std::uint32_t> words(kPixels, 0);
@@ -88,7 +100,10 @@ void BM_FloorClearWide(benchmark::State& state)
 }
 
 BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");
-BENCHMARK(BM_Clear16)->Name("Clear/frame/Clear_16_byte_stores");
+BENCHMARK(BM_ClearBy<FillWords>)->Name("Clear/frame/Clear_16_byte_stores");
+BENCHMARK(BM_ClearBy<FillWordsAvx>)->Name("Clear/frame/Clear_AVX");
+BENCHMARK(BM_ClearBy<Wmemset>)->Name("Clear/frame/Clear_wmemset");
+BENCHMARK(BM_ClearBy<FillWordsString>)->Name("Clear/frame/Clear_rep_stosd");
 BENCHMARK(BM_SdlFillRect)->Name("Clear/frame/SDL_soft");
 BENCHMARK(BM_TextbookClear)->Name("Clear/frame/textbook");
 BENCHMARK(BM_FloorClear)->Name("Clear/frame/floor_fill");

@@ -33,8 +33,37 @@ __attribute__((target("avx"))) void SpansAvx(std::uint32_t* words, const std::ve
     }
 }
 
+// The same with 64-byte stores from 16 words on.
+__attribute__((target("avx512f"))) void
+SpansAvx512(std::uint32_t* words, const std::vector<Span>& spans, std::uint32_t word)
+{
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(word));
+    const __m256i eight = _mm256_set1_epi32(static_cast<int>(word));
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    for (const Span& span : spans) {
+        std::uint32_t* p = words + span.offset;
+        const std::uint32_t n = span.length;
+        if (n >= 16) {
+            for (std::uint32_t i = 0; i + 16 < n; i += 16) {
+                _mm512_storeu_si512(p + i, sixteen);
+            }
+            _mm512_storeu_si512(p + n - 16, sixteen);
+        } else if (n >= 8) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), eight);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), eight);
+        } else if (n >= 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
+        } else {
+            p[0] = word;
+            p[n / 2] = word;
+            p[n - 1] = word;
+        }
+    }
+}
+
 // Aligned 32-byte stores over the whole run; the run is a whole frame, so its length is a
-// multiple of eight words.
+// multiple of sixteen words.
 __attribute__((target("avx"))) void FillAvx(std::uint32_t* first, std::size_t count,
                                             std::uint32_t word)
 {
@@ -44,10 +73,24 @@ __attribute__((target("avx"))) void FillAvx(std::uint32_t* first, std::size_t co
     }
 }
 
+// Aligned 64-byte stores, one a cache line.
+__attribute__((target("avx512f"))) void FillAvx512(std::uint32_t* first, std::size_t count,
+                                                   std::uint32_t word)
+{
+    const __m512i sixteen = _mm512_set1_epi32(static_cast<int>(word));
+    for (std::size_t i = 0; i < count; i += 16) {
+        _mm512_store_si512(first + i, sixteen);
+    }
+}
+
 } // namespace
 
 void FloorFillSpans(std::uint32_t* words, const std::vector<Span>& spans, std::uint32_t word)
 {
+    if (__builtin_cpu_supports("avx512f")) {
+        SpansAvx512(words, spans, word);
+        return;
+    }
     if (__builtin_cpu_supports("avx")) {
         SpansAvx(words, spans, word);
         return;
@@ -59,6 +102,10 @@ void FloorFillSpans(std::uint32_t* words, const std::vector<Span>& spans, std::u
 
 void FloorFill(std::uint32_t* first, std::size_t count, std::uint32_t word)
 {
+    if (__builtin_cpu_supports("avx512f")) {
+        FillAvx512(first, count, word);
+        return;
+    }
     if (__builtin_cpu_supports("avx")) {
         FillAvx(first, count, word);
         return;

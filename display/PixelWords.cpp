@@ -1,6 +1,10 @@
 #include "display/PixelWords.h"
 
+#include <cstdint>
+#include <cwchar>
+
 #ifdef QUORVATH_X86
+#include <cpuid.h>
 #include <immintrin.h>
 
 // Like FillWords with 32-byte stores; a long run aligns them, so that none straddles two
@@ -28,21 +32,75 @@ bool ProcessorHasAvx()
     __builtin_cpu_init();
     return static_cast<bool>(__builtin_cpu_supports("avx"));
 }
+
+// NOLINTNEXTLINE(readability-non-const-parameter): rep stosd writes through first
+void FillWordsString(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    asm volatile("rep stosl" : "+D"(first), "+c"(count) : "a"(word) : "memory");
+}
+
+std::size_t StringFillFrom()
+{
+    constexpr unsigned kErms = 1U << 9;
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & kErms) == 0 ||
+        __get_cpuid(0x80000006, &a, &b, &c, &d) == 0 || (c >> 16) == 0) {
+        return SIZE_MAX;
+    }
+    // Bits 16 to 31: the L2 cache's size in KiB.
+    return std::size_t{c >> 16} * 1024 / sizeof(std::uint32_t);
+}
 #endif
 
 namespace {
 
 using Fill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
 
-#ifdef QUORVATH_X86
+// Below this many words the inline fill beats a call.
+constexpr std::size_t kCallFrom = 32;
+
+#if defined(QUORVATH_X86) && defined(__GLIBC__)
+// glibc picks its wmemset for the processor when the program loads (AVX-512 stores on
+// AMD Zen 5): from 32 words on it beats the AVX loop by up to a third. Elsewhere the C
+// library's wmemset is a plain loop (glibc on ARM, musl in Emscripten) or fills 16-bit
+// wchar_t (MinGW), and the loops here are as fast.
+void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset fills 32-bit words");
+    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
+}
+const Fill g_fill = FillWordsLibrary;
+#elif defined(QUORVATH_X86)
 const Fill g_fill = ProcessorHasAvx() ? FillWordsAvx : FillWords;
 #else
 const Fill g_fill = FillWords;
+#endif
+
+#ifdef QUORVATH_X86
+// A run larger than the L2 cache finds few of its lines there, and then the processor's
+// own string fill beats every store loop: a 640x480 Clear takes 0.031 ns a pixel to
+// wmemset's 0.037 on AMD Zen 5 (bench: Clear/frame/*). Runs that fit are faster by wmemset.
+const std::size_t g_stringFrom = StringFillFrom();
 #endif
 
 } // namespace
 
 void FillPixels(CColor* first, std::size_t count, CColor color)
 {
-    g_fill(WordsOf(first), count, WordOf(color));
+    std::uint32_t* const words = WordsOf(first);
+    const std::uint32_t word = WordOf(color);
+    if (count < kCallFrom) {
+        FillWords(words, count, word);
+        return;
+    }
+#ifdef QUORVATH_X86
+    if (count >= g_stringFrom) {
+        FillWordsString(words, count, word);
+        return;
+    }
+#endif
+    g_fill(words, count, word);
 }

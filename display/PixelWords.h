@@ -10,6 +10,10 @@
 
 #include "display/CColor.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define QUORVATH_X86 1
+#endif
+
 // A pixel as the one 32-bit word it is in the frame. Loops that store words rather than
 // the four-byte struct compile to plain word stores: g++ otherwise handles the struct a
 // byte at a time, or vectorises a strided loop into slower unrolled stores.
@@ -53,14 +57,62 @@ inline void FillWords(std::uint32_t* first, std::size_t count, std::uint32_t wor
 #endif
 }
 
-// Fills count pixels from first on with one colour, with the widest stores the processor
-// has (chosen once, when the program starts).
+// Fills count pixels from first on with one colour: short runs inline, longer ones with
+// the fill that measures fastest for their length on this processor (chosen once, when
+// the program starts).
 void FillPixels(CColor* first, std::size_t count, CColor color);
 
-#if defined(__x86_64__) || defined(__i386__)
-#define QUORVATH_X86 1
-// FillPixels with 32-byte stores, by name so that it can be checked on its own; only where
-// the processor has AVX.
+// How many times a column walk stores each pixel when rows lie pitchBytes apart. Rows a
+// multiple of 512 bytes apart put a whole column into 8 or fewer of the 64 sets of an x86
+// L1 (8 at 512 bytes, 1 at 4096), and a loop of one store a pixel keeps more lines in
+// flight than those sets hold: they are evicted before their stores land. Storing each
+// pixel again holds the loop to what the sets hold: twice at 8 sets, 16 times at 1. On
+// AMD Zen 5 that takes a 640-wide column from 1.5 to 1.0 ns a pixel and a 768-wide one
+// from 5.5 to 1.2 (bench: Column/*). The ARM cores this runs on have L1s of 128 sets or
+// more, which rows 2,560 bytes apart do not crowd: one store.
+inline int ColumnStores(std::size_t pitchBytes)
+{
+#ifdef QUORVATH_X86
+    // The largest power of two that divides the pitch: a column spans 4096 / it sets.
+    const std::size_t power = pitchBytes & (~pitchBytes + 1);
+    if (power >= 512) {
+        return static_cast<int>((power < 4096 ? power : 4096) / 256);
+    }
+#else
+    static_cast<void>(pitchBytes);
+#endif
+    return 1;
+}
+
+// Stores word at count words from first on, step words apart (a column of the frame when
+// step is its width), each stores times over: one word store a pixel, unrolled by nothing,
+// which measures fastest for rows far apart. The repeated stores are volatile, so that
+// the compiler keeps every one.
+inline void FillColumn(std::uint32_t* first, std::ptrdiff_t count, std::ptrdiff_t step,
+                       std::uint32_t word, int stores)
+{
+    if (stores == 1) {
+        for (std::uint32_t* p = first; count > 0; --count, p += step) {
+            *p = word;
+        }
+        return;
+    }
+    for (std::uint32_t* p = first; count > 0; --count, p += step) {
+        volatile std::uint32_t* const pixel = p;
+        for (int i = 0; i < stores; ++i) {
+            *pixel = word;
+        }
+    }
+}
+
+#ifdef QUORVATH_X86
+// The fills FillPixels chooses from, by name so that each can be checked on its own.
+// 32-byte stores, only where the processor has AVX:
 void FillWordsAvx(std::uint32_t* first, std::size_t count, std::uint32_t word);
 bool ProcessorHasAvx();
+// rep stosd:
+void FillWordsString(std::uint32_t* first, std::size_t count, std::uint32_t word);
+// The run length from which FillPixels uses FillWordsString: more than the L2 cache holds,
+// where the processor has fast strings (ERMS); none otherwise.
+std::size_t StringFillFrom();
 #endif

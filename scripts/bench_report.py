@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Turns the JSON of a quorvath_bench run into a table of nanoseconds per pixel with the
 ratios of DrawLine (and Clear) to SDL's software renderer and to the floor, taking the
-median of each benchmark's repetitions, and draws the figures as a bar chart with gnuplot.
+median of each benchmark's repetitions, then the column walks at several row pitches, and
+draws the figures as a bar chart with gnuplot.
 
     scripts/bench_report.py RUN.json [CHART.png]
 """
@@ -23,31 +24,51 @@ def medians(path):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         group, workload, contender = b["run_name"].split("/")
-        figures.setdefault((group, workload), {})[contender] = (b["per_px"] * 1e9,
-                                                                 int(b["wrong_px"]))
+        figures.setdefault((group, workload), {})[contender] = (
+            b["per_px"] * 1e9, int(b["wrong_px"]), b.get("stores"))
     rows = []
-    for (group, workload), f in sorted(figures.items(),
-                                       key=lambda item: WORKLOADS.index(item[0][1])):
+    columns = []
+    for (group, workload), f in figures.items():
         times = {c: v[0] for c, v in f.items()}
         wrong = {c: v[1] for c, v in f.items()}
+        if group == "Column":
+            columns.append((int(workload[len("pitch_"):]), times, wrong, f["DrawLine"][2]))
+            continue
         # The floor is the fastest of the store-only loops.
         fastest = min((c for c in times if c.startswith("floor_")), key=times.get)
         times["floor"] = times[fastest]
         rows.append((group, workload, times, wrong, fastest[len("floor_"):]))
-    return run["context"], rows
+    rows.sort(key=lambda row: WORKLOADS.index(row[1]))
+    columns.sort()
+    return run["context"], rows, columns
 
 
 def table(figures):
     lines = ["| workload | ours ns/px | SDL soft ns/px | textbook ns/px | floor ns/px (kind) "
-             "| ours / SDL | ours / floor | wrong px: ours, SDL, textbook |",
-             "|---|---|---|---|---|---|---|---|"]
+             "| ours / SDL | ours / textbook | ours / floor | wrong px: ours, SDL, textbook |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for group, workload, f, wrong, floor_kind in figures:
         ours = "DrawLine" if group == "Line" else "Clear"
         name = workload if group == "Line" else "Clear"
         lines.append(f"| {name} | {f[ours]:.3f} | {f['SDL_soft']:.3f} | {f['textbook']:.3f} "
                      f"| {f['floor']:.3f} ({floor_kind}) | {f[ours] / f['SDL_soft']:.2f} "
-                     f"| {f[ours] / f['floor']:.2f} "
+                     f"| {f[ours] / f['textbook']:.2f} | {f[ours] / f['floor']:.2f} "
                      f"| {wrong[ours]}, {wrong['SDL_soft']}, {wrong['textbook']} |")
+    return "\n".join(lines)
+
+
+def column_table(columns):
+    counts = sorted({int(c[len("stores_"):]) for _, t, _, _ in columns for c in t
+                     if c.startswith("stores_")})
+    lines = ["| row pitch px | DrawLine ns/px (stores) | "
+             + " | ".join(f"{n} stores ns/px" for n in counts) + " | wrong px |",
+             "|---" * (len(counts) + 3) + "|"]
+    for pitch, times, wrong, stores in columns:
+        best = min(times[f"stores_{n}"] for n in counts)
+        cells = [f"**{times[f'stores_{n}']:.3f}**" if times[f"stores_{n}"] == best
+                 else f"{times[f'stores_{n}']:.3f}" for n in counts]
+        lines.append(f"| {pitch} | {times['DrawLine']:.3f} ({stores:.0f}) | "
+                     + " | ".join(cells) + f" | {sum(wrong.values())} |")
     return "\n".join(lines)
 
 
@@ -63,7 +84,7 @@ set output "{out}"
 set title "Time per pixel drawn, 640x480 ARGB8888 frame (median of repetitions; lower is better)"
 set ylabel "ns per pixel (log scale)"
 set logscale y
-set yrange [0.05:50]
+set yrange [0.02:50]
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.9 border -1
@@ -79,14 +100,21 @@ def main():
     if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    context, figures = medians(sys.argv[1])
-    print(f"{context.get('num_cpus')} cpus at {context.get('mhz_per_cpu')} MHz, "
+    context, figures, columns = medians(sys.argv[1])
+    print(f"{context.get('cpu_model', 'unknown CPU')}: {context.get('num_cpus')} cpus at "
+          f"{context.get('mhz_per_cpu')} MHz, {context.get('features', '')}")
+    print(f"L1d {context.get('l1d', 'unknown')}; L2 {context.get('l2', 'unknown')}; "
           f"{context.get('date')}")
     print(table(figures))
     for group, _, f, _, _ in figures:
-        if group == "Clear" and "Clear_16_byte_stores" in f:
-            print(f"\nClear with 16-byte stores only: {f['Clear_16_byte_stores']:.3f} ns/px, "
-                  f"with the widest the processor has: {f['Clear']:.3f}")
+        if group == "Clear":
+            others = ", ".join(f"{c[len('Clear_'):].replace('_', ' ')} {t:.3f}"
+                               for c, t in f.items() if c.startswith("Clear_"))
+            print(f"\nClear chose among (ns/px): {others}; it uses rep stosd from "
+                  f"{context.get('rep_stosd_from_words', '?')} words")
+    if columns:
+        print("\nThe vertical batch at other row pitches (bold: the fastest walk):")
+        print(column_table(columns))
     if len(sys.argv) > 2:
         chart(figures, sys.argv[2])
     return 0

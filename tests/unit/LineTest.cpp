@@ -12,6 +12,7 @@
 #include "display/CScreen.h"
 #include "raster/CLineStepper.h"
 #include "raster/DrawLine.h"
+#include "raster/FixedSlope.h"
 
 using ::testing::ElementsAreArray;
 
@@ -175,6 +176,73 @@ TEST(DrawLine, EveryPairOfEndPointsInSmallFramesOfManyWidthsMatchesTheModel)
                                          std::to_string(size.y)));
         }
     }
+}
+
+// Frames whose rows lie a multiple of 512 bytes apart, where a column walk stores each
+// pixel several times over (2 to 16 on x86): every vertical segment of a few columns, both
+// ways, draws exactly its pixels.
+TEST(DrawLine, VerticalSegmentsInFramesOfCrowdingPitchesMatchTheModel)
+{
+    for (const int width : {128, 256, 512, 640, 1024, 2048}) {
+        LineChecker checker(width, 24);
+        for (const int x : {0, width / 2 + 1, width - 1}) {
+            for (int y0 = 0; y0 < 24; ++y0) {
+                for (int y1 = 0; y1 < 24; ++y1) {
+                    ASSERT_TRUE(checker.Draws(x, y0, x, y1, true))
+                        << "in a frame " << width << " wide";
+                }
+            }
+        }
+        ASSERT_TRUE(checker.NoStrays("in a frame " + std::to_string(width) + " wide"));
+    }
+}
+
+// The fixed-point walk of sloped segments against the closed form, pixel by pixel, at the
+// longest majors it is used for: with the minors that round its slope up the most (the
+// inverse of 2^32 modulo an odd major) and random ones.
+TEST(FixedSlope, CarriesExactlyWhereTheMinorCoordinateStepsUpToTheLongestMajor)
+{
+    std::mt19937 random(46340);
+    for (const std::int64_t major : {std::int64_t{kFixedSlopeLongest}, kFixedSlopeLongest - 1,
+                                     std::int64_t{32769}, std::int64_t{12345}}) {
+        std::vector<std::int64_t> minors = {1, major / 2, major - 1};
+        for (std::int64_t minor = 1; minor < major; ++minor) {
+            if ((minor << 32) % major == 1) {
+                minors.push_back(minor);
+            }
+        }
+        std::uniform_int_distribution<std::int64_t> pick(1, major - 1);
+        for (int i = 0; i < 40; ++i) {
+            minors.push_back(pick(random));
+        }
+        for (const std::int64_t minor : minors) {
+            const std::uint64_t slope = FixedSlope(major, minor);
+            std::uint32_t fraction = kFixedSlopeStart;
+            std::int64_t at = 0;
+            for (std::int64_t i = 0; i <= major; ++i) {
+                ASSERT_EQ(at, (2 * i * minor + major) / (2 * major))
+                    << "pixel " << i << " of major " << major << ", minor " << minor;
+                const std::uint64_t sum = fraction + slope;
+                at += static_cast<std::int64_t>(sum >> 32);
+                fraction = static_cast<std::uint32_t>(sum);
+            }
+        }
+    }
+}
+
+// Steep segments too long for the fixed-point walk, and as long as it goes, in a frame two
+// pixels wide: each walk draws exactly the rule's pixels.
+TEST(DrawLine, SlopedSegmentsBeyondTheFixedPointWalkMatchTheModel)
+{
+    const int longest = static_cast<int>(kFixedSlopeLongest);
+    LineChecker checker(2, longest + 3);
+    for (const int major : {longest, longest + 1, longest + 2}) {
+        ASSERT_TRUE(checker.Draws(0, 0, 1, major, true));
+        ASSERT_TRUE(checker.Draws(1, major, 0, 0, true));
+        ASSERT_TRUE(checker.Draws(1, 0, 0, major, true));
+        ASSERT_TRUE(checker.Draws(0, major, 1, 0, true));
+    }
+    ASSERT_TRUE(checker.NoStrays("by the longest segments"));
 }
 
 TEST(DrawLine, LongRandomSegmentsAcrossTheFrameMatchTheModel)

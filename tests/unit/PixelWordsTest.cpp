@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -52,6 +54,7 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
     if (ProcessorHasAvx()) {
         fills.push_back({"AVX", FillWordsAvx});
     }
+    fills.push_back({"rep stosd", FillWordsString});
 #endif
     struct alignas(64) Buffer {
         std::uint32_t words[256];
@@ -66,6 +69,65 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
                     const bool inside = i >= start && i < start + count;
                     ASSERT_EQ(buffer.words[i], inside ? kInk : kGuard)
                         << named.name << ", " << count << " words from " << start << ", word " << i;
+                }
+            }
+        }
+    }
+}
+
+#ifdef QUORVATH_X86
+// FillPixels hands runs larger than the L2 cache to rep stosd: the lengths on either side
+// of that, from starts on and off a cache line.
+TEST(FillPixels, RunsAroundTheStringFillLengthWriteExactlyTheirRun)
+{
+    const std::size_t from = StringFillFrom();
+    if (from == SIZE_MAX) {
+        GTEST_SKIP() << "this processor has no fast strings: FillPixels never uses rep stosd";
+    }
+    std::vector<std::uint32_t> buffer(from + 64, kGuard);
+    for (std::size_t start : {std::size_t{0}, std::size_t{16}, std::size_t{21}}) {
+        for (std::size_t count : {from - 1, from, from + 1}) {
+            std::fill(buffer.begin(), buffer.end(), kGuard);
+            CColor color;
+            std::memcpy(static_cast<void*>(&color), &kInk, sizeof kInk);
+            FillPixels(reinterpret_cast<CColor*>(buffer.data() + start), count, color);
+            const auto first = buffer.begin() + static_cast<std::ptrdiff_t>(start);
+            const auto last = first + static_cast<std::ptrdiff_t>(count);
+            EXPECT_TRUE(std::all_of(buffer.begin(), first, [](auto w) { return w == kGuard; }));
+            EXPECT_TRUE(std::all_of(first, last, [](auto w) { return w == kInk; }))
+                << count << " words from " << start;
+            EXPECT_TRUE(std::all_of(last, buffer.end(), [](auto w) { return w == kGuard; }));
+        }
+    }
+}
+#endif
+
+// Every length from every start row of a column, down and up, with each number of stores a
+// pixel a column walk may make: it writes its column and nothing beside it.
+TEST(FillColumn, EveryWalkWritesExactlyItsColumnAtAnyLengthFromAnyStart)
+{
+    constexpr std::ptrdiff_t kPitch = 7;
+    constexpr std::ptrdiff_t kRows = 24;
+    constexpr std::ptrdiff_t kColumn = 3;
+    std::vector<std::uint32_t> buffer(kPitch * kRows, kGuard);
+    for (const int stores : {1, 2, 4, 8, 16}) {
+        for (const std::ptrdiff_t direction : {1, -1}) {
+            for (std::ptrdiff_t start = 0; start < kRows; ++start) {
+                const std::ptrdiff_t room = direction > 0 ? kRows - start : start + 1;
+                for (std::ptrdiff_t count = 0; count <= room; ++count) {
+                    std::fill(buffer.begin(), buffer.end(), kGuard);
+                    FillColumn(buffer.data() + start * kPitch + kColumn, count, direction * kPitch,
+                               kInk, stores);
+                    for (std::ptrdiff_t row = 0; row < kRows; ++row) {
+                        const std::ptrdiff_t along = (row - start) * direction;
+                        for (std::ptrdiff_t x = 0; x < kPitch; ++x) {
+                            const bool inside = x == kColumn && along >= 0 && along < count;
+                            ASSERT_EQ(buffer[std::size_t(row * kPitch + x)], inside ? kInk : kGuard)
+                                << stores << " stores, " << count << " rows from row " << start
+                                << (direction > 0 ? " down" : " up") << ", at (" << x << ", " << row
+                                << ")";
+                        }
+                    }
                 }
             }
         }
