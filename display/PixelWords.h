@@ -57,6 +57,22 @@ inline void FillWords(std::uint32_t* first, std::size_t count, std::uint32_t wor
 #endif
 }
 
+// Fills count words from first on where kWidth ≤ count ≤ 2·kWidth: kWidth words at each
+// end, overlapping in the middle, so that no branch depends on count. The whole runs of
+// a flat segment have one of two lengths, q and q + 1, which the branches of FillWords
+// mispredict wherever the two take different ones (q of 3, 4, 8, 12...). kWidth is 2, 4
+// or 8.
+template <int kWidth>
+inline void FillBetween(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    std::uint32_t block[kWidth];
+    for (std::uint32_t& w : block) {
+        w = word;
+    }
+    std::memcpy(first, block, sizeof block);
+    std::memcpy(first + count - kWidth, block, sizeof block);
+}
+
 // Fills count pixels from first on with one colour: short runs inline, longer ones with
 // the fill that measures fastest for their length on this processor (chosen once, when
 // the program starts).

@@ -29,8 +29,16 @@ struct TinyOffsets {
 
 TinyOffsets g_tiny;
 
-[[gnu::noinline]] void WorkOutTinyOffsets(int width)
+// The tiny offsets for this width, worked out on first use; null where they would not fit.
+// Out of line, so that the tiny path makes no call.
+[[gnu::noinline]] const TinyOffsets* TinyOffsetsFor(int width)
 {
+    if (g_tiny.width == width) {
+        return &g_tiny;
+    }
+    if (width > kTinyWidest) {
+        return nullptr;
+    }
     for (int dy = 1 - kTiny; dy < kTiny; ++dy) {
         for (int dx = 1 - kTiny; dx < kTiny; ++dx) {
             std::int32_t* const offsets = g_tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
@@ -42,53 +50,43 @@ TinyOffsets g_tiny;
         }
     }
     g_tiny.width = width;
-}
-
-// The tiny offsets for this width, or null where they would not fit.
-const TinyOffsets* TinyOffsetsFor(int width)
-{
-    if (g_tiny.width != width) {
-        if (width > kTinyWidest) {
-            return nullptr;
-        }
-        WorkOutTinyOffsets(width);
-    }
     return &g_tiny;
 }
 
-void DrawTiny(CColor* pixels, std::ptrdiff_t at, const TinyOffsets& tiny, int dx, int dy,
-              CColor color)
+bool IsTiny(int dx, int dy)
+{
+    return dx > -kTiny && dx < kTiny && dy > -kTiny && dy < kTiny;
+}
+
+void DrawTiny(std::uint32_t* start, const TinyOffsets& tiny, int dx, int dy, std::uint32_t word)
 {
     const std::int32_t* const offsets = tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
+#pragma GCC unroll 8
     for (int i = 0; i < kTiny; ++i) {
-        pixels[at + offsets[i]] = color;
+        start[offsets[i]] = word;
     }
 }
 
+using WordFill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
+
 // An x-major segment flatter than one in two lies in runs of two or more pixels a row,
 // and each run is one fill, inline. Every whole run has q or q + 1 pixels, so one test of
-// the error term a run tells which; only the first and the last run are cut short.
-void DrawSpans(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdiff_t ady,
-               std::ptrdiff_t stepX, std::ptrdiff_t stepY, CColor color)
+// the error term a run tells which, and kFill fills either length; only the first and the
+// last run are cut short, and FillWords fills them.
+template <WordFill kFill>
+void DrawRuns(std::uint32_t* words, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdiff_t ady,
+              std::ptrdiff_t q, std::ptrdiff_t stepX, std::ptrdiff_t stepY, std::uint32_t word)
 {
     const std::ptrdiff_t twoMajor = 2 * adx;
     const std::ptrdiff_t twoMinor = 2 * ady;
-    const std::ptrdiff_t q = adx / ady;
     // The first run ends where -adx + run·twoMinor first reaches 0.
     std::ptrdiff_t run = q % 2 == 1 ? (q + 1) / 2 : q / 2 + (adx % ady != 0 ? 1 : 0);
     std::ptrdiff_t err = -adx + run * twoMinor - twoMajor;
     // A leftward run is filled from its left end.
     const std::ptrdiff_t back = stepX < 0 ? 1 : 0;
-    const std::uint32_t word = WordOf(color);
-    std::uint32_t* const words = WordsOf(pixels);
-    for (std::ptrdiff_t left = adx + 1;;) {
-        if (run >= left) {
-            FillWords(words + at - back * (left - 1), static_cast<std::size_t>(left), word);
-            return;
-        }
-        FillWords(words + at - back * (run - 1), static_cast<std::size_t>(run), word);
+    FillWords(words + at - back * (run - 1), static_cast<std::size_t>(run), word);
+    for (std::ptrdiff_t left = adx + 1 - run;; left -= run) {
         at += run * stepX + stepY;
-        left -= run;
         run = q;
         err += q * twoMinor;
         if (err < 0) {
@@ -96,6 +94,30 @@ void DrawSpans(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdi
             err += twoMinor;
         }
         err -= twoMajor;
+        if (run >= left) {
+            FillWords(words + at - back * (left - 1), static_cast<std::size_t>(left), word);
+            return;
+        }
+        kFill(words + at - back * (run - 1), static_cast<std::size_t>(run), word);
+    }
+}
+
+// Whole runs of up to 16 pixels are filled by FillBetween, with no branch on their length:
+// over the shallow batch that takes 0.41 ns a pixel to FillWords' 0.46 on AMD Zen 5.
+void DrawSpans(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdiff_t ady,
+               std::ptrdiff_t stepX, std::ptrdiff_t stepY, CColor color)
+{
+    std::uint32_t* const words = WordsOf(pixels);
+    const std::uint32_t word = WordOf(color);
+    const std::ptrdiff_t q = adx / ady;
+    if (q < 4) {
+        DrawRuns<FillBetween<2>>(words, at, adx, ady, q, stepX, stepY, word);
+    } else if (q < 8) {
+        DrawRuns<FillBetween<4>>(words, at, adx, ady, q, stepX, stepY, word);
+    } else if (q < 16) {
+        DrawRuns<FillBetween<8>>(words, at, adx, ady, q, stepX, stepY, word);
+    } else {
+        DrawRuns<FillWords>(words, at, adx, ady, q, stepX, stepY, word);
     }
 }
 
@@ -126,8 +148,8 @@ void DrawSlopedByError(std::uint32_t* words, std::ptrdiff_t at, std::ptrdiff_t m
 // Steep segments, and x-major ones steeper than one in two: the minor coordinate steps at
 // irregular pixels, which a branch on the error term mispredicts. Walked in fixed point
 // (FixedSlope.h), the carry indexes the step, which no compiler turns back into a branch,
-// four pixels a pass: over x-major segments steeper than one in two that takes 0.60 ns a
-// pixel to the branch's 0.73 on AMD Zen 5.
+// four pixels a pass: over x-major segments steeper than one in two (half the shallow
+// batch) that takes 0.60 ns a pixel to the branch's 0.73 on AMD Zen 5.
 void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::ptrdiff_t minor,
                 std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, CColor color)
 {
@@ -158,7 +180,8 @@ void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::pt
     }
 }
 
-// The ladder for segments longer than tiny. Each case has its own loop, with no test of the
+// The ladder for segments longer than tiny (and for tiny ones at a width the offsets are
+// not yet worked out for). Each case has its own loop, with no test of the
 // case inside it, and steps an offset into the buffer by ±1 and ±width instead of working
 // out x + y·width for every pixel. Out of line, like DrawClipped, so that a tiny segment
 // pays for none of its registers.
@@ -171,6 +194,13 @@ void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::pt
     const std::ptrdiff_t stepX = dx < 0 ? -1 : 1;
     const std::ptrdiff_t stepY = dy < 0 ? -width : width;
 
+    if (IsTiny(dx, dy)) {
+        // Tiny, at a width the offsets are not yet worked out for.
+        if (const TinyOffsets* tiny = TinyOffsetsFor(g_screen.width)) {
+            DrawTiny(WordsOf(pixels) + at, *tiny, dx, dy, WordOf(color));
+            return;
+        }
+    }
     if (dy == 0) {
         // One run: a fill of whole words beats a store per pixel.
         FillPixels(pixels + (dx < 0 ? at + dx : at), static_cast<std::size_t>(adx) + 1, color);
@@ -191,17 +221,16 @@ void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::pt
 }
 
 // A segment whose end points are both inside the frame lies inside it all along, so
-// nothing here checks a bound. The pixels are CLineStepper's.
+// nothing here checks a bound. The pixels are CLineStepper's. A tiny segment is drawn
+// here, once its offsets are worked out for the frame's width.
 void DrawInside(int x0, int y0, int x1, int y1, CColor color)
 {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
     const std::ptrdiff_t at = g_screen.Index(x0, y0);
-    if (dx > -kTiny && dx < kTiny && dy > -kTiny && dy < kTiny) {
-        if (const TinyOffsets* tiny = TinyOffsetsFor(g_screen.width)) {
-            DrawTiny(g_screen.pixels, at, *tiny, dx, dy, color);
-            return;
-        }
+    if (IsTiny(dx, dy) && g_tiny.width == g_screen.width) {
+        DrawTiny(WordsOf(g_screen.pixels) + at, g_tiny, dx, dy, WordOf(color));
+        return;
     }
     DrawLonger(at, dx, dy, color);
 }

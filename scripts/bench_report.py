@@ -61,7 +61,7 @@ def column_table(columns):
     counts = sorted({int(c[len("stores_"):]) for _, t, _, _ in columns for c in t
                      if c.startswith("stores_")})
     lines = ["| row pitch px | DrawLine ns/px (stores) | "
-             + " | ".join(f"{n} stores ns/px" for n in counts) + " | wrong px |",
+             + " | ".join(f"{n} store{'s' if n > 1 else ''} ns/px" for n in counts) + " | wrong px |",
              "|---" * (len(counts) + 3) + "|"]
     for pitch, times, wrong, stores in columns:
         best = min(times[f"stores_{n}"] for n in counts)
@@ -72,16 +72,16 @@ def column_table(columns):
     return "\n".join(lines)
 
 
-def chart(figures, out):
+def chart(figures, cpu, out):
     with tempfile.NamedTemporaryFile("w", suffix=".dat", delete=False) as data:
         for group, workload, f, _, _ in figures:
             name = workload.replace("_", "-") if group == "Line" else "Clear"
             ours = f["DrawLine" if group == "Line" else "Clear"]
             data.write(f"{name} {ours} {f['SDL_soft']} {f['textbook']} {f['floor']}\n")
     script = f"""
-set terminal pngcairo size 900,460 font ",10"
+set terminal pngcairo size 900,480 font ",10"
 set output "{out}"
-set title "Time per pixel drawn, 640x480 ARGB8888 frame (median of repetitions; lower is better)"
+set title "Time per pixel drawn, 640x480 ARGB8888 frame, {cpu}\\n(median of repetitions; lower is better)"
 set ylabel "ns per pixel (log scale)"
 set logscale y
 set yrange [0.02:50]
@@ -116,7 +116,7 @@ def main():
         print("\nThe vertical batch at other row pitches (bold: the fastest walk):")
         print(column_table(columns))
     if len(sys.argv) > 2:
-        chart(figures, sys.argv[2])
+        chart(figures, context.get("cpu_model", "unknown CPU"), sys.argv[2])
     return 0
 
 

@@ -203,8 +203,9 @@ TEST(DrawLine, VerticalSegmentsInFramesOfCrowdingPitchesMatchTheModel)
 TEST(FixedSlope, CarriesExactlyWhereTheMinorCoordinateStepsUpToTheLongestMajor)
 {
     std::mt19937 random(46340);
-    for (const std::int64_t major : {std::int64_t{kFixedSlopeLongest}, kFixedSlopeLongest - 1,
-                                     std::int64_t{32769}, std::int64_t{12345}}) {
+    const std::int64_t longest = kFixedSlopeLongest;
+    for (const std::int64_t major :
+         {longest, longest - 1, std::int64_t{32769}, std::int64_t{12345}}) {
         std::vector<std::int64_t> minors = {1, major / 2, major - 1};
         for (std::int64_t minor = 1; minor < major; ++minor) {
             if ((minor << 32) % major == 1) {

@@ -75,6 +75,32 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
     }
 }
 
+// The fills for runs of two lengths, at every length each takes (kWidth to 2·kWidth) from
+// every start within a 64-byte line: the stores at both ends cover the run and nothing
+// beside it.
+TEST(FillBetween, EveryFillWritesExactlyItsRunAtEachLengthItTakesFromAnyStart)
+{
+    const struct {
+        std::size_t width;
+        WordFill fill;
+    } fills[] = {{2, FillBetween<2>}, {4, FillBetween<4>}, {8, FillBetween<8>}};
+    std::vector<std::uint32_t> buffer(64, kGuard);
+    for (const auto& named : fills) {
+        for (std::size_t start = 16; start < 32; ++start) {
+            for (std::size_t count = named.width; count <= 2 * named.width; ++count) {
+                std::fill(buffer.begin(), buffer.end(), kGuard);
+                named.fill(buffer.data() + start, count, kInk);
+                for (std::size_t i = 0; i < buffer.size(); ++i) {
+                    const bool inside = i >= start && i < start + count;
+                    ASSERT_EQ(buffer[i], inside ? kInk : kGuard)
+                        << "FillBetween<" << named.width << ">, " << count << " words from "
+                        << start << ", word " << i;
+                }
+            }
+        }
+    }
+}
+
 #ifdef QUORVATH_X86
 // FillPixels hands runs larger than the L2 cache to rep stosd: the lengths on either side
 // of that, from starts on and off a cache line.
