@@ -16,11 +16,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Machine.h"
 
 namespace {
 
@@ -45,17 +46,6 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-std::string Processor()
-{
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string line; std::getline(info, line);) {
-        if (line.rfind("model name", 0) == 0) {
-            return line.substr(line.find(':') + 2);
-        }
-    }
-    return "unknown";
 }
 
 // Xvfb on a display it picks itself, written to a pipe once it takes connections.
@@ -256,7 +246,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    std::printf("%s, Xvfb at depth 24, medians of %d runs\n\n", Processor().c_str(), runs);
+    std::printf("%s; L1d %s; Xvfb at depth 24, medians of %d runs\n\n", ProcessorName().c_str(),
+                CacheGeometry(1, "Data").c_str(), runs);
     std::printf("| program | exec to picture ms | / floor | peak RSS MB | / floor |\n");
     std::printf("|---|---|---|---|---|\n");
     const double floorMs = Median(contenders[0].ms);
