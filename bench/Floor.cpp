@@ -8,6 +8,21 @@
 
 namespace {
 
+// A span of one to seven words: two overlapping 16-byte stores from four words on, and
+// below that three word stores, which cover one to three.
+__attribute__((target("avx"), always_inline)) inline void
+ShortSpan(std::uint32_t* p, std::uint32_t n, __m128i four, std::uint32_t word)
+{
+    if (n >= 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
+    } else {
+        p[0] = word;
+        p[n / 2] = word;
+        p[n - 1] = word;
+    }
+}
+
 __attribute__((target("avx"))) void SpansAvx(std::uint32_t* words, const std::vector<Span>& spans,
                                              std::uint32_t word)
 {
@@ -21,14 +36,8 @@ __attribute__((target("avx"))) void SpansAvx(std::uint32_t* words, const std::ve
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), eight);
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), eight);
-        } else if (n >= 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
         } else {
-            // One to three words: these three stores cover them.
-            p[0] = word;
-            p[n / 2] = word;
-            p[n - 1] = word;
+            ShortSpan(p, n, four, word);
         }
     }
 }
@@ -51,13 +60,8 @@ SpansAvx512(std::uint32_t* words, const std::vector<Span>& spans, std::uint32_t 
         } else if (n >= 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), eight);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), eight);
-        } else if (n >= 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), four);
         } else {
-            p[0] = word;
-            p[n / 2] = word;
-            p[n - 1] = word;
+            ShortSpan(p, n, four, word);
         }
     }
 }
