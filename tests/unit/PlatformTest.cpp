@@ -55,6 +55,10 @@ public:
     {
         const int socket = Listening(path);
         pid = fork();
+        if (pid < 0) {
+            close(socket);
+            throw std::runtime_error("no child for the compositor at " + path);
+        }
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             wl_display* display = wl_display_create();
