@@ -10,12 +10,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TempFolder.h"
 #include "sdl/Platform.h"
 
 namespace {
@@ -137,46 +137,38 @@ const Start kStarts[] = {
      "0"},
 };
 
-class PrepareSdl : public ::testing::TestWithParam<Start> {
-protected:
-    static void SetUpTestSuite()
-    {
-        char dir[] = "/tmp/quorvath-platform-XXXXXX";
-        if (mkdtemp(dir) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        runtime = new std::string(dir);
-        withSeat = new Compositor(*runtime + "/seat", true);
-        withoutSeat = new Compositor(*runtime + "/seatless", false);
-        silent = Listening(*runtime + "/silent");
-        Dead(*runtime + "/dead");
-    }
+// The runtime folder of the suite's compositors and sockets.
+struct Runtime {
+    Runtime() { Dead(folder.Path() + "/dead"); }
+    ~Runtime() { close(silent); }
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
-    static void TearDownTestSuite()
-    {
-        delete withSeat;
-        delete withoutSeat;
-        close(silent);
-        std::filesystem::remove_all(*runtime);
-        delete runtime;
-    }
-
-    static std::string* runtime;
-    static Compositor* withSeat;
-    static Compositor* withoutSeat;
-    static int silent;
+    TempFolder folder{"platform"};
+    Compositor withSeat{folder.Path() + "/seat", true};
+    Compositor withoutSeat{folder.Path() + "/seatless", false};
+    int silent = Listening(folder.Path() + "/silent");
 };
 
-std::string* PrepareSdl::runtime = nullptr;
-Compositor* PrepareSdl::withSeat = nullptr;
-Compositor* PrepareSdl::withoutSeat = nullptr;
-int PrepareSdl::silent = -1;
+class PrepareSdl : public ::testing::TestWithParam<Start> {
+protected:
+    static void SetUpTestSuite() { runtime = new Runtime; }
+    static void TearDownTestSuite()
+    {
+        delete runtime;
+        runtime = nullptr;
+    }
+
+    static Runtime* runtime;
+};
+
+Runtime* PrepareSdl::runtime = nullptr;
 
 // In a child, so that the environment and SDL's hints are the row's alone.
 TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
 {
     const Start& start = GetParam();
-    const std::string folder = *runtime;
+    const std::string folder = runtime->folder.Path();
     const ChildResult child = RunInChild([&start, &folder] {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                                  "SDL_VIDEO_X11_NODIRECTCOLOR", "SDL_VIDEO_EGL_DRIVER"}) {
