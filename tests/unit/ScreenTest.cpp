@@ -44,7 +44,8 @@ void* operator new[](std::size_t size)
     return block;
 }
 
-// The frame buffer comes from the nothrow form.
+// The frame buffer comes from the nothrow form. AddressSanitizer's runtime brings its own,
+// whose blocks the free below would not match.
 void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept
 {
     return std::malloc(size == 0 ? 1 : size);
