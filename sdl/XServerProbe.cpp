@@ -102,21 +102,23 @@ int Connect(const std::string& display, Clock::time_point deadline)
                                           : ConnectOverTcp(host, number, deadline);
 }
 
-// Reads until count bytes are there, the server closes the connection or the time is up.
-void Receive(int fd, std::size_t count, Clock::time_point deadline, std::string* received)
+// Reads until count bytes are there or the server closes the connection; false where the
+// time is up first.
+bool Receive(int fd, std::size_t count, Clock::time_point deadline, std::string* received)
 {
     while (received->size() < count) {
         pollfd ready{fd, POLLIN, 0};
         char chunk[1024];
         if (poll(&ready, 1, MillisecondsLeft(deadline)) != 1) {
-            return;
+            return false;
         }
         const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
         if (got <= 0) {
-            return;
+            return true;
         }
         received->append(chunk, static_cast<std::size_t>(got));
     }
+    return true;
 }
 
 // The X protocol's connection setup, without credentials, in big-endian byte order: the
@@ -130,7 +132,10 @@ bool Refused(int fd, Clock::time_point deadline, std::string* reason)
         return false;
     }
     std::string answer;
-    Receive(fd, 8, deadline, &answer);
+    // Silence until the time is up is no refusal: the line stays SDL's.
+    if (!Receive(fd, 8, deadline, &answer)) {
+        return false;
+    }
     if (answer.empty()) {
         // Closed at once, as ssh's forwarding does with a client that has no cookie.
         *reason = "no reason given";
