@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "WindowsArchive.h"
 
 // The files a Windows user gets, as Windows and a packager read them: what the archive
@@ -33,31 +33,13 @@ unsigned Le32(const std::string& bytes, std::size_t at)
     return Le16(bytes, at) | Le16(bytes, at + 2) << 16;
 }
 
-// A file of the test's own, removed when the test ends.
-class TempFile {
-public:
-    TempFile()
-    {
-        char name[] = "/tmp/quorvath-section-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-        }
-        path = name;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    std::string path;
-};
-
 // The bytes of one section of a PE file.
 std::string Section(const std::string& exe, const std::string& name)
 {
-    const TempFile out;
-    RunCommand({QUORVATH_OBJCOPY, "-O", "binary", "--only-section=" + name, exe, out.path});
-    return ReadFile(out.path);
+    const TempFolder folder("section");
+    const std::string out = folder.Path() + "/section";
+    RunCommand({QUORVATH_OBJCOPY, "-O", "binary", "--only-section=" + name, exe, out});
+    return ReadFile(out);
 }
 
 std::string Lower(std::string text)
@@ -119,13 +101,11 @@ TEST_F(WindowsArchive, TheProgramIsStrippedAndItsFunctionsCheckTheirStack)
     EXPECT_TRUE(code == Section(built, ".text")) << "the archive's code is not the build's";
     const std::string symbols = RunCommand({QUORVATH_NM, built});
     EXPECT_NE(symbols.find(" T __stack_chk_fail\n"), std::string::npos);
-    const std::string disassembly = RunCommand({QUORVATH_OBJDUMP, "-d", built});
+    std::istringstream disassembly(RunCommand({QUORVATH_OBJDUMP, "-d", built}));
     std::size_t checks = 0;
-    for (auto at = disassembly.find("call"); at != std::string::npos;
-         at = disassembly.find("call", at + 1)) {
-        const auto end = disassembly.find('\n', at);
-        if (disassembly.compare(at, end - at, "call") > 0 &&
-            disassembly.substr(at, end - at).find("<__stack_chk_fail>") != std::string::npos) {
+    for (std::string line; std::getline(disassembly, line);) {
+        if (line.find("\tcall ") != std::string::npos &&
+            line.find("<__stack_chk_fail>") != std::string::npos) {
             ++checks;
         }
     }
