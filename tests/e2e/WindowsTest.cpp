@@ -2,8 +2,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "ScenePicture.h"
@@ -41,7 +39,7 @@ TEST_F(Windows, OneWindowShowsEveryPixelOfThePictureUntilTheWindowManagerClosesI
     ASSERT_NE(window, 0U);
     std::cout << "start to picture under Wine: "
               << std::chrono::duration<double>(Clock::now() - start).count() << " s\n";
-    EXPECT_EQ(SeenWindows().size(), 1U);
+    EXPECT_EQ(server.SeenWindows().size(), 1U);
     int width = 0;
     int height = 0;
     server.Size(window, &width, &height);
@@ -160,11 +158,8 @@ TEST_F(Windows, WithStdoutToAFileTheFailureLineIsInTheFile)
     launch.outFile = archive->Folder() + "/out.txt";
     Program program(&server, launch);
     EXPECT_EQ(program.WaitForExit(60), 1);
-    std::ifstream file(launch.outFile, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "Error in CSDL::Init : bogus not available\r\n");
-    EXPECT_TRUE(SeenWindows().empty());
+    EXPECT_EQ(ReadFile(launch.outFile), "Error in CSDL::Init : bogus not available\r\n");
+    EXPECT_TRUE(server.SeenWindows().empty());
 }
 
 // As Explorer and the Start menu start it: with a console of its own, which Wine draws as
@@ -181,7 +176,7 @@ TEST_F(Windows, StartedAsExplorerStartsItNoConsoleWindowStandsBesideThePicture)
     const XWindow window = WaitForPicture(program, 60);
     ASSERT_NE(window, 0U);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(SeenWindows().size(), 1U);
+    EXPECT_EQ(server.SeenWindows().size(), 1U);
     server.RequestClose(window);
     EXPECT_EQ(program.WaitForExit(15), 0);
 }
@@ -198,7 +193,7 @@ TEST_F(Windows, StartedAsExplorerStartsItAFailureIsShownInAMessageBoxThenItExits
     // The console's window stands for a moment, until the program lets it go.
     std::vector<XWindow> seen;
     program.WaitUntil("message box alone", 60, [&] {
-        seen = SeenWindows();
+        seen = server.SeenWindows();
         return seen.size() == 1 && server.Caption(seen[0]) == "Quorvath";
     });
     ASSERT_EQ(seen.size(), 1U) << "no message box alone";
@@ -210,7 +205,7 @@ TEST_F(Windows, StartedAsExplorerStartsItAFailureIsShownInAMessageBoxThenItExits
     // Still waiting for the user.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(program.Running());
-    EXPECT_EQ(SeenWindows().size(), 1U);
+    EXPECT_EQ(server.SeenWindows().size(), 1U);
     server.PressKey("Return");
     EXPECT_EQ(program.WaitForExit(15), 1);
     EXPECT_NE(program.Output().find("MSGBOX_OnInit L\"Error in CSDL::Init : bogus not available\""),

@@ -15,8 +15,6 @@ protected:
 
     void StartWine();
     Launch WineLaunch(const std::string& exe, std::vector<std::string> args = {}) const;
-    // The windows a user can see: Wine keeps 1x1 helper windows of its own mapped as well.
-    std::vector<XWindow> SeenWindows() const { return server.SeenWindows(); }
     // Waits until the one window a user sees is Quorvath's and shows the picture.
     // On a scaled desktop the picture fills width x height device pixels.
     XWindow WaitForPicture(Program& program, double seconds, int width = 640, int height = 480);
