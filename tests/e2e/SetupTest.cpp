@@ -48,12 +48,15 @@ struct UserSetup {
 };
 
 // What happened: the picture shown (and the window then closed), how the program ended,
-// how long it ran if it ended by itself, and its stdout.
+// how long it ran if it ended by itself, and its stdout; and the names of the setup's X
+// server and compositor.
 struct Outcome {
     bool picture = false;
     int status = -1;
     double seconds = 0;
     std::string output;
+    std::string display;
+    std::string compositor;
 };
 
 bool NeedsANamespace(const UserSetup& setup)
@@ -117,10 +120,10 @@ std::string Named(std::string line, const std::string& display, const std::strin
 // itself: up to the present a call can fail (SDL's window is there before its renderer, its
 // texture and the frame buffer), after it only the close ends the program. A present is
 // then held to the exact picture in the program's window, which is closed as a window
-// manager closes it. Sets *failure to the setup's line (see Named) if there is one.
-Outcome RunIn(const UserSetup& setup, const char* expectedFailure = nullptr,
-              std::string* failure = nullptr)
+// manager closes it.
+Outcome RunIn(const UserSetup& setup)
 {
+    Outcome outcome;
     XServer server(1024, 768, setup.depth, setup.xvfb, setup.cookies);
     std::unique_ptr<Weston> weston;
     if (setup.compositor != UserSetup::Compositor::None) {
@@ -141,24 +144,20 @@ Outcome RunIn(const UserSetup& setup, const char* expectedFailure = nullptr,
     } else if (setup.cookie == UserSetup::Cookie::None) {
         launch.env.emplace_back("XAUTHORITY=/nonexistent");
     }
-    std::string socket;
+    outcome.display = server.Name();
     if (weston != nullptr) {
         for (const std::string& entry : weston->ClientEnvironment()) {
             launch.env.push_back(entry);
             if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
-                socket = entry.substr(16);
+                outcome.compositor = entry.substr(16);
             }
         }
         for (const std::string& entry : SanitizerEnvironment(true)) {
             launch.env.push_back(entry);
         }
     }
-    if (expectedFailure != nullptr && failure != nullptr) {
-        *failure = Named(expectedFailure, server.Name(), socket);
-    }
     launch.wrapper = Wrapper(setup, empty.Path());
 
-    Outcome outcome;
     const auto start = Clock::now();
     Program program(setup.xOffered ? &server : nullptr, launch);
     while (program.Running() && !program.Presented() &&
@@ -185,19 +184,23 @@ void ExpectThePicture(const Outcome& outcome)
     EXPECT_EQ(outcome.output, "");
 }
 
-// Exactly one line, "Error in CSDL::<call> : <text>" (or another class's call), and 1.
-bool OneFailureLine(const std::string& output)
+// Exactly one line, "Error in CSDL::<call> : <text>" (or another class's call), and
+// status 1 within 10 s.
+void ExpectOneFailureLine(const Outcome& outcome)
 {
-    return output.rfind("Error in C", 0) == 0 && output.find(" : ") != std::string::npos &&
-           output.find('\n') == output.size() - 1;
-}
-
-void ExpectOneFailureLine(const Outcome& outcome, const std::string& line)
-{
+    const std::string& output = outcome.output;
     EXPECT_FALSE(outcome.picture);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_LT(outcome.seconds, 10.0);
-    EXPECT_TRUE(OneFailureLine(outcome.output)) << outcome.output;
+    EXPECT_TRUE(output.rfind("Error in C", 0) == 0 && output.find(" : ") != std::string::npos &&
+                output.find('\n') == output.size() - 1)
+        << output;
+}
+
+// One failure line, and that line.
+void ExpectTheFailureLine(const Outcome& outcome, const std::string& line)
+{
+    ExpectOneFailureLine(outcome);
     // A line that ends with " : " takes SDL's own text, whatever it is.
     if (line.size() >= 3 && line.compare(line.size() - 3, 3, " : ") == 0) {
         EXPECT_EQ(outcome.output.substr(0, line.size()), line);
@@ -306,12 +309,12 @@ TEST_P(Setups, ThePictureOrOneFailureLine)
     if (IsSkipped()) {
         return;
     }
-    std::string failure;
-    const Outcome outcome = RunIn(setup, GetParam().failure, &failure);
+    const Outcome outcome = RunIn(setup);
     if (GetParam().failure == nullptr) {
         ExpectThePicture(outcome);
     } else {
-        ExpectOneFailureLine(outcome, failure);
+        ExpectTheFailureLine(outcome,
+                             Named(GetParam().failure, outcome.display, outcome.compositor));
     }
 }
 
@@ -337,9 +340,7 @@ TEST_P(AddressSpace, ThePictureOrOneFailureLine)
     if (outcome.picture) {
         ExpectThePicture(outcome);
     } else {
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_LT(outcome.seconds, 10.0);
-        EXPECT_TRUE(OneFailureLine(outcome.output)) << outcome.output;
+        ExpectOneFailureLine(outcome);
     }
 }
 
