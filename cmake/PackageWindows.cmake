@@ -14,26 +14,14 @@ target_sources(quorvath PRIVATE ${PROJECT_BINARY_DIR}/quorvath.rc)
 set_property(SOURCE ${PROJECT_BINARY_DIR}/quorvath.rc APPEND PROPERTY OBJECT_DEPENDS
              ${QUORVATH_ICON})
 
-# LICENSE.txt: ours, then the notices of everything linked into the program. A cross build
-# from Debian takes them from Debian's copyright files, for the very files the linker took
-# in (scripts/notices reads its trace), and records the components for the release's bill
-# of materials; elsewhere it holds ours and SDL2's licence text.
+# LICENSE.txt: ours, then the notices of everything linked into the program, which a cross
+# build from Debian takes from Debian's copyright files (cmake/Notices.cmake); elsewhere it
+# holds ours and SDL2's licence text.
 if(CMAKE_CROSSCOMPILING AND MINGW)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(QUORVATH_SDL_SOURCE ${PROJECT_SOURCE_DIR}/build/sdl-source CACHE PATH
-    "The Debian source of the SDL2 linked in (scripts/sdl-source), for its copyright file")
-  set(quorvath_notices ${PROJECT_SOURCE_DIR}/scripts/notices)
+  include(${PROJECT_SOURCE_DIR}/cmake/Notices.cmake)
   # Twice: every archive member the link takes in, too.
-  target_link_options(quorvath PRIVATE -Wl,--trace,--trace)
-  set_property(TARGET quorvath PROPERTY RULE_LAUNCH_LINK
-    "${Python3_EXECUTABLE} ${quorvath_notices} trace ${PROJECT_BINARY_DIR}/quorvath.trace --")
-  add_custom_command(TARGET quorvath POST_BUILD
-    COMMAND ${Python3_EXECUTABLE} ${quorvath_notices} windows --crlf --trace ${PROJECT_BINARY_DIR}/quorvath.trace
-            --program $<TARGET_FILE:quorvath> --objdump ${CMAKE_OBJDUMP}
-            --sdl-source ${QUORVATH_SDL_SOURCE} --source-root ${PROJECT_SOURCE_DIR}
-            --licence ${PROJECT_BINARY_DIR}/LICENSE.txt
-            --record ${PROJECT_BINARY_DIR}/components.json
-    VERBATIM)
+  quorvath_notices(windows $<TARGET_FILE:quorvath> ${PROJECT_BINARY_DIR}/LICENSE.txt
+                   -Wl,--trace,--trace --objdump ${CMAKE_OBJDUMP} --crlf)
 else()
   get_filename_component(quorvath_sdl_root ${SDL2_DIR}/../../.. ABSOLUTE)
   get_filename_component(quorvath_sdl_zip ${SDL2_DIR}/.. ABSOLUTE)

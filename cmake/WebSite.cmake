@@ -11,22 +11,8 @@ add_custom_command(TARGET quorvath POST_BUILD
           ${PROJECT_SOURCE_DIR}/packaging/icons/quorvath.svg ${quorvath_site}
   VERBATIM)
 
-# LICENSE.txt: ours, then the notices of what the linker took in (scripts/notices reads its
-# trace), each from Debian's copyright file of that code; and the record of the components
-# for the release's bill of materials.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(QUORVATH_SDL_SOURCE ${PROJECT_SOURCE_DIR}/build/sdl-source CACHE PATH
-  "The Debian source of the SDL2 linked in (scripts/sdl-source), for its copyright file")
-set(quorvath_notices ${PROJECT_SOURCE_DIR}/scripts/notices)
-target_link_options(quorvath PRIVATE -Wl,--trace)
-set_property(TARGET quorvath PROPERTY RULE_LAUNCH_LINK
-  "${Python3_EXECUTABLE} ${quorvath_notices} trace ${PROJECT_BINARY_DIR}/quorvath.trace --")
-add_custom_command(TARGET quorvath POST_BUILD
-  COMMAND ${Python3_EXECUTABLE} ${quorvath_notices} web --trace ${PROJECT_BINARY_DIR}/quorvath.trace
-          --program ${quorvath_site}/quorvath.wasm --sdl-source ${QUORVATH_SDL_SOURCE}
-          --source-root ${PROJECT_SOURCE_DIR} --licence ${quorvath_site}/LICENSE.txt
-          --record ${PROJECT_BINARY_DIR}/components.json
-  VERBATIM)
+include(${PROJECT_SOURCE_DIR}/cmake/Notices.cmake)
+quorvath_notices(web ${quorvath_site}/quorvath.wasm ${quorvath_site}/LICENSE.txt -Wl,--trace)
 
 # The service worker last, when every file it keeps is there.
 list(APPEND quorvath_site_files LICENSE.txt quorvath.js quorvath.wasm)
