@@ -50,11 +50,14 @@ Build-Ids: ${build_id}
 file(MD5 ${root}/${debug_file} md5)
 file(WRITE ${root}/DEBIAN/md5sums "${md5}  ${debug_file}\n")
 
-# Modes as Debian wants them and the one time stamp, whatever the umask and the clock.
+# Modes as Debian wants them and the one time stamp, whatever the umask and the clock. A
+# source tree without git has no last commit to take a time from: the files keep theirs.
 execute_process(COMMAND chmod -R u=rwX,go=rX ${root} COMMAND_ERROR_IS_FATAL ANY)
 file(CHMOD ${root}/${debug_file} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
-                COMMAND_ERROR_IS_FATAL ANY)
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
 execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${root} ${ddeb}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${root})
