@@ -9,15 +9,28 @@ CSDL g_sdl;
 
 namespace {
 
-// SDL 2.26, when no driver is named and no display can be reached, falls back to its
-// offscreen driver: the window then exists only in memory, no one can see or close it, and
-// the program would wait for ever. Later SDLs use offscreen only when it is asked for.
-bool FellBackToOffscreen()
+// Where the user named no video driver, whether SDL found no display it can show a window
+// on. SDL 2.26 then falls back to its offscreen driver: the window exists only in memory,
+// no one can see or close it, and the program would wait for ever (later SDLs use offscreen
+// only when it is asked for). Given the drivers to try, as the program gives them beside a
+// Wayland compositor, it fails instead, saying that they are not available.
+bool FoundNoDisplay(bool started)
 {
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return (asked == nullptr || *asked == '\0') && driver != nullptr &&
-           SDL_strcmp(driver, "offscreen") == 0;
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (named != nullptr && *named != '\0') {
+        return false;
+    }
+    if (started) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && SDL_strcmp(driver, "offscreen") == 0;
+    }
+    const char* tried = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (tried == nullptr) {
+        return false;
+    }
+    char unavailable[256];
+    SDL_snprintf(unavailable, sizeof unavailable, "%s not available", tried);
+    return SDL_strcmp(SDL_GetError(), unavailable) == 0;
 }
 
 } // namespace
@@ -25,13 +38,17 @@ bool FellBackToOffscreen()
 void CSDL::Init(Uint32 flags)
 {
     calling = "CSDL::Init";
-    if (!PrepareSdl() || SDL_Init(flags) != 0) {
+    if (!PrepareSdl()) {
         ErrorExit("CSDL::Init");
     }
-    if ((flags & SDL_INIT_VIDEO) != 0 && FellBackToOffscreen()) {
+    const bool started = SDL_Init(flags) == 0;
+    if ((flags & SDL_INIT_VIDEO) != 0 && FoundNoDisplay(started)) {
         if (!ExplainTheMissingDisplay()) {
             SDL_SetError("No available video device");
         }
+        ErrorExit("CSDL::Init");
+    }
+    if (!started) {
         ErrorExit("CSDL::Init");
     }
 }

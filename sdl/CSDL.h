@@ -6,11 +6,11 @@
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
 public:
-    // Also fails, as "No available video device", when video was asked for but SDL could
-    // start none of the drivers that show a window and fell back to drawing into memory;
-    // where a display was named, the line says why it did not answer (a compositor that
-    // is not there, an X server that refuses the program). And before SDL starts, where
-    // the only display is a Wayland compositor without a seat, on which SDL would crash.
+    // Also fails where video was asked for and SDL found no display to show a window on
+    // (SDL 2.26 would draw into memory instead): as "No available video device", or, where
+    // a display was named, saying why it did not answer (a compositor that is not there,
+    // an X server that refuses the program). And before SDL starts, where the only display
+    // is a Wayland compositor without a seat, on which SDL would crash.
     void Init(Uint32 flags);
     // Unchecked: a program that cannot learn the area can still open its window.
     int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);

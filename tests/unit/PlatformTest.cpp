@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "TempFolder.h"
+#include "sdl/CSDL.h"
 #include "sdl/Platform.h"
 
 namespace {
@@ -199,9 +200,9 @@ TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
 INSTANTIATE_TEST_SUITE_P(Platform, PrepareSdl, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An X server of the test's own on 127.0.0.1, in a child process: it takes one client,
-// reads its connection setup and sends reply, then closes; a silent one sends nothing and
-// keeps the connection open. None binds its port and listens on nothing.
+// An X server of the test's own on 127.0.0.1, in a child process: to each client it reads
+// the connection setup from, it sends reply, then closes the connection; a silent one sends
+// nothing and keeps the first connection open. None binds its port and listens on nothing.
 class XServerOfOurOwn {
 public:
     enum class Kind { None, Answers, Silent };
@@ -228,18 +229,18 @@ public:
         }
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int client = accept(listener, nullptr, nullptr);
-            char setup[12];
-            if (client < 0 || recv(client, setup, sizeof setup, MSG_WAITALL) != sizeof setup) {
-                _exit(1);
+            for (;;) {
+                const int client = accept(listener, nullptr, nullptr);
+                char setup[12];
+                if (client < 0 || recv(client, setup, sizeof setup, MSG_WAITALL) != sizeof setup) {
+                    _exit(1);
+                }
+                if (kind == Kind::Silent) {
+                    pause();
+                }
+                send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(client);
             }
-            if (kind == Kind::Silent) {
-                pause();
-            }
-            if (send(client, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) {
-                _exit(1);
-            }
-            _exit(0);
         }
     }
     ~XServerOfOurOwn()
@@ -331,6 +332,64 @@ TEST_P(XServerRefusal, IsNamedWithTheServersReasonAndNothingElseIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, XServerRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Beside a compositor without a seat SDL is given X11 alone. Where X11 cannot show the
+// window either, the line says why no display answered, as where SDL searches by itself,
+// not which drivers the program gave it; a driver the user named keeps SDL's own words.
+struct NoDisplay {
+    const char* name;
+    XServerOfOurOwn::Kind kind;
+    const char* driver;
+    const char* line;
+};
+
+void PrintTo(const NoDisplay& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const NoDisplay kNoDisplays[] = {
+    {"NoXServerThere", XServerOfOurOwn::Kind::None, nullptr,
+     "Error in CSDL::Init : No available video device"},
+    {"AnXServerThatRefuses", XServerOfOurOwn::Kind::Answers, nullptr,
+     "Error in CSDL::Init : The X server on {display} refused the connection (Authorization "
+     "required, but no authorization protocol specified)"},
+    {"TheUsersOwnDriver", XServerOfOurOwn::Kind::None, "x11",
+     "Error in CSDL::Init : x11 not available"},
+};
+
+class BesideASeatlessCompositor : public ::testing::TestWithParam<NoDisplay> {};
+
+TEST_P(BesideASeatlessCompositor, InitSaysWhyNoDisplayAnswered)
+{
+    const NoDisplay& row = GetParam();
+    const TempFolder runtime("seatless");
+    const Compositor seatless(runtime.Path() + "/seatless", false);
+    const XServerOfOurOwn server(
+        row.kind, Answer(0, "Authorization required, but no authorization protocol specified\n"));
+    const std::string display = server.Display();
+    const ChildResult child = RunInChild([&] {
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "seatless", 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("XAUTHORITY", "/nonexistent", 1);
+        unsetenv("SDL_VIDEODRIVER");
+        if (row.driver != nullptr) {
+            setenv("SDL_VIDEODRIVER", row.driver, 1);
+        }
+        g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    });
+    std::string line = row.line;
+    const auto mark = line.find("{display}");
+    if (mark != std::string::npos) {
+        line.replace(mark, 9, display);
+    }
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.out, line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, BesideASeatlessCompositor, ::testing::ValuesIn(kNoDisplays),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
