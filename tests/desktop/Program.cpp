@@ -185,8 +185,13 @@ bool Program::Running()
 
 int Program::WaitForExit(double seconds)
 {
-    const double limit =
-        ProgramUnderTest().emulator.empty() ? seconds : seconds * kEmulatedSlowdown;
+    const bool emulated = !ProgramUnderTest().emulator.empty();
+    double limit = emulated ? seconds * kEmulatedSlowdown : seconds;
+    // The leak check at a sanitized program's exit is the sanitizer's work, not the
+    // program's: the seconds are the program's own.
+    if (spied && !emulated) {
+        limit += SanitizerExitSeconds();
+    }
     if (!process.WaitForEnd(limit)) {
         Fail("quorvath still runs " + Seconds(limit) +
              " after the test began to wait for its exit");

@@ -41,8 +41,9 @@ public:
 
     pid_t Pid() const { return process.Pid(); }
     bool Running();
-    // Waits up to seconds for the exit (ten times as long for a program under an
-    // emulator); returns the exit code, or -1 if a signal ended it. Fails if it still runs.
+    // Waits up to seconds for the exit (ten times as long for a program under an emulator,
+    // and longer by the sanitizers' checks at exit for this build's own program); returns
+    // the exit code, or -1 if a signal ended it. Fails if it still runs.
     int WaitForExit(double seconds);
     // Everything the program wrote on stdout; fails unless it has ended.
     std::string Output();

@@ -19,6 +19,12 @@ constexpr const char* kLsanWayland =
     "suppressions=" QUORVATH_LSAN_WAYLAND_SUPPRESSIONS ":print_suppressions=0";
 constexpr const char* kUbsan = "print_stacktrace=1:halt_on_error=1";
 
+// LeakSanitizer's check at exit stops the program and follows every pointer it holds. On
+// Wayland, where SDL's EGL has loaded Mesa and its LLVM, that took 0.2 s on idle cores and
+// up to 1.3 s with three tests running to a core, while the program took under 0.13 s from
+// SIGTERM to the end of SDL_Quit; on X11 the whole exit stays under 0.15 s.
+constexpr double kLeakCheckSeconds = 5;
+
 } // namespace
 
 // The sanitizer runtimes ask for these before main; the environment still wins.
@@ -44,11 +50,21 @@ std::vector<std::string> SanitizerEnvironment(bool onWayland)
             std::string("UBSAN_OPTIONS=") + kUbsan};
 }
 
+double SanitizerExitSeconds()
+{
+    return kLeakCheckSeconds;
+}
+
 #else
 
 std::vector<std::string> SanitizerEnvironment(bool /*onWayland*/)
 {
     return {};
+}
+
+double SanitizerExitSeconds()
+{
+    return 0;
 }
 
 #endif
