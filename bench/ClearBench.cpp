@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <memory>
 
 #include "Report.h"
@@ -47,7 +46,7 @@ void BM_SdlFillRect(benchmark::State& state)
 
 // Each fill that Clear chooses from, on its own: against Clear, what the choice buys.
 // FillWords is the inline fill of short runs (16-byte stores).
-template <void (*kFill)(std::uint32_t*, std::size_t, std::uint32_t)>
+template <WordFill kFill>
 void BM_ClearBy(benchmark::State& state)
 {
     if (kFill == FillWordsAvx && !ProcessorHasAvx()) {
@@ -59,11 +58,6 @@ void BM_ClearBy(benchmark::State& state)
     Measure(
         state, kPixels, [&] { kFill(words, kPixels, kBlack); },
         [&] { return NotBlack(words, kWidth * 4); });
-}
-
-void Wmemset(std::uint32_t* first, std::size_t count, std::uint32_t word)
-{
-    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
 }
 
 // The idiomatic std::fill_n over the frame's CColor elements; g++ stores the four-byte
@@ -102,7 +96,7 @@ void BM_FloorClearWide(benchmark::State& state)
 BENCHMARK(BM_ScreenClear)->Name("Clear/frame/Clear");
 BENCHMARK(BM_ClearBy<FillWords>)->Name("Clear/frame/Clear_16_byte_stores");
 BENCHMARK(BM_ClearBy<FillWordsAvx>)->Name("Clear/frame/Clear_AVX");
-BENCHMARK(BM_ClearBy<Wmemset>)->Name("Clear/frame/Clear_wmemset");
+BENCHMARK(BM_ClearBy<FillWordsLibrary>)->Name("Clear/frame/Clear_wmemset");
 BENCHMARK(BM_ClearBy<FillWordsString>)->Name("Clear/frame/Clear_rep_stosd");
 BENCHMARK(BM_SdlFillRect)->Name("Clear/frame/SDL_soft");
 BENCHMARK(BM_TextbookClear)->Name("Clear/frame/textbook");

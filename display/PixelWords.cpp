@@ -53,11 +53,17 @@ std::size_t StringFillFrom()
     // Bits 16 to 31: the L2 cache's size in KiB.
     return std::size_t{c >> 16} * 1024 / sizeof(std::uint32_t);
 }
+
+#ifdef __GLIBC__
+void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word)
+{
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset fills 32-bit words");
+    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
+}
+#endif
 #endif
 
 namespace {
-
-using Fill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
 
 // Below this many words the inline fill beats a call.
 constexpr std::size_t kCallFrom = 32;
@@ -67,16 +73,11 @@ constexpr std::size_t kCallFrom = 32;
 // AMD Zen 5): from 32 words on it beats the AVX loop by up to a third. Elsewhere the C
 // library's wmemset is a plain loop (glibc on ARM, musl in Emscripten) or fills 16-bit
 // wchar_t (MinGW), and the loops here are as fast.
-void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word)
-{
-    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset fills 32-bit words");
-    std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(word), count);
-}
-const Fill g_fill = FillWordsLibrary;
+const WordFill g_fill = FillWordsLibrary;
 #elif defined(QUORVATH_X86)
-const Fill g_fill = ProcessorHasAvx() ? FillWordsAvx : FillWords;
+const WordFill g_fill = ProcessorHasAvx() ? FillWordsAvx : FillWords;
 #else
-const Fill g_fill = FillWords;
+const WordFill g_fill = FillWords;
 #endif
 
 #ifdef QUORVATH_X86

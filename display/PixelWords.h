@@ -29,6 +29,9 @@ inline std::uint32_t* WordsOf(CColor* pixels)
     return reinterpret_cast<std::uint32_t*>(pixels);
 }
 
+// A fill of count words from first on with one word: FillWords and the fills below.
+using WordFill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
+
 // Fills count words from first on, inline, for the short runs where a call would cost
 // more than the stores: 16-byte stores from four words on, the last of them flush with
 // the end (overlapping the one before), and two 8-byte stores for two or three words, so
@@ -131,4 +134,8 @@ void FillWordsString(std::uint32_t* first, std::size_t count, std::uint32_t word
 // The run length from which FillPixels uses FillWordsString: more than the L2 cache holds,
 // where the processor has fast strings (ERMS); none otherwise.
 std::size_t StringFillFrom();
+#ifdef __GLIBC__
+// glibc's wmemset, which glibc picks for the processor when the program loads:
+void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word);
+#endif
 #endif

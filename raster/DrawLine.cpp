@@ -67,8 +67,6 @@ void DrawTiny(std::uint32_t* start, const TinyOffsets& tiny, int dx, int dy, std
     }
 }
 
-using WordFill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
-
 // An x-major segment flatter than one in two lies in runs of two or more pixels a row,
 // and each run is one fill, inline. Every whole run has q or q + 1 pixels, so one test of
 // the error term a run tells which, and kFill fills either length; only the first and the

@@ -10,8 +10,6 @@
 
 namespace {
 
-using WordFill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t word);
-
 struct NamedFill {
     const char* name;
     WordFill fill;
@@ -55,6 +53,9 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
         fills.push_back({"AVX", FillWordsAvx});
     }
     fills.push_back({"rep stosd", FillWordsString});
+#ifdef __GLIBC__
+    fills.push_back({"wmemset", FillWordsLibrary});
+#endif
 #endif
     struct alignas(64) Buffer {
         std::uint32_t words[256];
