@@ -38,10 +38,12 @@ std::string Read(const std::string& path)
 
 std::string ProcessorName()
 {
+    const std::string model = CpuInfo("model name");
+    const std::string family = CpuInfo("cpu family");
     std::ostringstream name;
-    name << (CpuInfo("model name").empty() ? "unknown processor" : CpuInfo("model name"));
-    if (!CpuInfo("cpu family").empty()) {
-        name << " (family " << CpuInfo("cpu family") << ", model " << CpuInfo("model") << ")";
+    name << (model.empty() ? "unknown processor" : model);
+    if (!family.empty()) {
+        name << " (family " << family << ", model " << CpuInfo("model") << ")";
     }
     return name.str();
 }

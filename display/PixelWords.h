@@ -104,8 +104,8 @@ inline int ColumnStores(std::size_t pitchBytes)
 }
 
 // Stores word at count words from first on, step words apart (a column of the frame when
-// step is its width), each stores times over: one word store a pixel, unrolled by nothing,
-// which measures fastest for rows far apart. The repeated stores are volatile, so that
+// step is its width), each of them stores times (ColumnStores). Plain word stores, not
+// unrolled, measure fastest for rows far apart. The repeated stores are volatile, so that
 // the compiler keeps every one.
 inline void FillColumn(std::uint32_t* first, std::ptrdiff_t count, std::ptrdiff_t step,
                        std::uint32_t word, int stores)

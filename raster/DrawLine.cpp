@@ -61,6 +61,7 @@ bool IsTiny(int dx, int dy)
 void DrawTiny(std::uint32_t* start, const TinyOffsets& tiny, int dx, int dy, std::uint32_t word)
 {
     const std::int32_t* const offsets = tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
+    // g++ keeps a loop of eight otherwise, and short segments take a tenth longer.
 #pragma GCC unroll 8
     for (int i = 0; i < kTiny; ++i) {
         start[offsets[i]] = word;
@@ -145,9 +146,10 @@ void DrawSlopedByError(std::uint32_t* words, std::ptrdiff_t at, std::ptrdiff_t m
 
 // Steep segments, and x-major ones steeper than one in two: the minor coordinate steps at
 // irregular pixels, which a branch on the error term mispredicts. Walked in fixed point
-// (FixedSlope.h), the carry indexes the step, which no compiler turns back into a branch,
-// four pixels a pass: over x-major segments steeper than one in two (half the shallow
-// batch) that takes 0.60 ns a pixel to the branch's 0.73 on AMD Zen 5.
+// (FixedSlope.h), the carry indexes a table of the two steps, which no compiler turns back
+// into a branch: over x-major segments steeper than one in two (half the shallow batch)
+// that takes 0.60 ns a pixel to the branch's 0.73 on AMD Zen 5. Four pixels a pass take a
+// tenth less than one, and the table beats multiplying the carry by the minor step.
 void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::ptrdiff_t minor,
                 std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, CColor color)
 {
@@ -178,11 +180,11 @@ void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::pt
     }
 }
 
-// The ladder for segments longer than tiny (and for tiny ones at a width the offsets are
-// not yet worked out for). Each case has its own loop, with no test of the
-// case inside it, and steps an offset into the buffer by ±1 and ±width instead of working
-// out x + y·width for every pixel. Out of line, like DrawClipped, so that a tiny segment
-// pays for none of its registers.
+// The ladder for segments longer than tiny, and for tiny ones at a width the offsets are
+// not yet worked out for. Each case has its own loop, with no test of the case inside it,
+// and steps an offset into the buffer by ±1 and ±width instead of working out x + y·width
+// for every pixel. Out of line, like DrawClipped, so that a tiny segment pays for none of
+// its registers.
 [[gnu::noinline]] void DrawLonger(std::ptrdiff_t at, int dx, int dy, CColor color)
 {
     CColor* const pixels = g_screen.pixels;
@@ -210,10 +212,13 @@ void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::pt
         // Both axes step every time, so there is no error term.
         FillColumn(WordsOf(pixels) + at, adx + 1, stepX + stepY, WordOf(color), 1);
     } else if (2 * ady < adx) {
+        // Flatter than one in two: runs of two or more pixels a row, a fill each.
         DrawSpans(pixels, at, adx, ady, stepX, stepY, color);
     } else if (adx > ady) {
+        // x-major, steeper: the minor axis steps at irregular pixels.
         DrawSloped(pixels, at, adx, ady, stepX, stepY, color);
     } else {
+        // y-major: the same walk with the axes exchanged.
         DrawSloped(pixels, at, ady, adx, stepY, stepX, color);
     }
 }
