@@ -230,6 +230,10 @@ void DrawInside(int x0, int y0, int x1, int y1, CColor color)
 {
     const int dx = x1 - x0;
     const int dy = y1 - y0;
+    // Coincident end points draw nothing; on the deltas this is one test, on the end points two.
+    if (dx == 0 && dy == 0) {
+        return;
+    }
     const std::ptrdiff_t at = g_screen.Index(x0, y0);
     if (IsTiny(dx, dy) && g_tiny.width == g_screen.width) {
         DrawTiny(WordsOf(g_screen.pixels) + at, g_tiny, dx, dy, WordOf(color));
@@ -253,9 +257,7 @@ void DrawInside(int x0, int y0, int x1, int y1, CColor color)
 void DrawLine(int x0, int y0, int x1, int y1, CColor color)
 {
     if (g_screen.pixels != nullptr && g_screen.Contains(x0, y0) && g_screen.Contains(x1, y1)) {
-        if (x0 != x1 || y0 != y1) {
-            DrawInside(x0, y0, x1, y1, color);
-        }
+        DrawInside(x0, y0, x1, y1, color);
         return;
     }
     DrawClipped(x0, y0, x1, y1, color);

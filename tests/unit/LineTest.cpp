@@ -309,6 +309,25 @@ TEST(DrawLine, WritesRatherThanBlendsSoTheLastLineSetsThePixel)
     EXPECT_EQ(frame.At(2, 0), 0xFFFF0000U);
 }
 
+// A frame of no width or height, or of a negative one, holds no point: no segment around
+// where it would lie, tiny or longer, touches the buffer or its guards.
+TEST(DrawLine, InAFrameOfNoOrNegativeSizeDrawsNothing)
+{
+    TestFrame frame(8, 8, 0);
+    const Point sizes[] = {{0, 0}, {0, 8}, {8, 0}, {-1, 8}, {8, -1}, {-8, -8}};
+    for (const Point size : sizes) {
+        g_screen.width = size.x;
+        g_screen.height = size.y;
+        for (int a = 0; a < 144; ++a) {
+            for (int b = 0; b < 144; ++b) {
+                DrawLine(a % 12 - 2, a / 12 - 2, b % 12 - 2, b / 12 - 2, kInk);
+            }
+        }
+        EXPECT_TRUE(frame.AllAre(0) && frame.GuardsIntact())
+            << "in a frame of " << size.x << " x " << size.y;
+    }
+}
+
 TEST(DrawLine, WithoutAFrameBufferDrawsNothing)
 {
     TestFrame frame(8, 8, 0);
