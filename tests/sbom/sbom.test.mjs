@@ -9,7 +9,7 @@ import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { test } from "node:test";
-import { Spec, Validation } from "@cyclonedx/cyclonedx-library";
+import { Validation } from "@cyclonedx/cyclonedx-library";
 
 const dist = resolve(process.env.QUORVATH_DIST ?? new URL("../../build/dist", import.meta.url).pathname);
 const [name] = readdirSync(dist).filter((file) => file.endsWith(".cdx.json"));
@@ -18,7 +18,8 @@ const bom = JSON.parse(text);
 const dpkg = (pkg) => execFileSync("dpkg-query", ["-W", "-f=${Version}", pkg]).toString();
 
 test("the strict JSON validator of CycloneDX 1.5 finds no fault", async () => {
-  const errors = await new Validation.JsonStrictValidator(Spec.Version.v1dot5).validate(text);
+  // The library names its schema versions by their numbers.
+  const errors = await new Validation.JsonStrictValidator("1.5").validate(text);
   assert.equal(errors, null, JSON.stringify(errors, null, 2));
 });
 
