@@ -34,5 +34,5 @@ wait_for_window() {
 capture_window() {
   local id
   id=$(xwininfo -name Quorvath | awk '/Window id:/ {print $4}')
-  xwd -silent -id "$id" | convert xwd:- "$1"
+  xwd -silent -id "$id" | convert xwd:- -strip "$1"
 }
