@@ -18,7 +18,8 @@ constexpr CColor kYellow(255, 255, 0, 255);
 
 // Two diamonds in the top-left corner, each drawn clockwise from its left corner and
 // crossed by a yellow line that touches none of its corners: one wide and flat, one
-// narrow and tall. Between them they take every path through DrawLine.
+// narrow and tall: shallow and steep segments in all four directions, one horizontal and
+// one vertical.
 constexpr Segment kScene[] = {
     {0, 10, 30, 0, kRed},    {30, 0, 60, 10, kGreen},   {60, 10, 30, 20, kBlue},
     {30, 20, 0, 10, kWhite}, {10, 10, 50, 10, kYellow},

@@ -39,19 +39,33 @@ void FillWordsString(std::uint32_t* first, std::size_t count, std::uint32_t word
     asm volatile("rep stosl" : "+D"(first), "+c"(count) : "a"(word) : "memory");
 }
 
-std::size_t StringFillFrom()
+FillFeatures ProcessorFillFeatures()
 {
     constexpr unsigned kErms = 1U << 9;
     unsigned a = 0;
     unsigned b = 0;
     unsigned c = 0;
     unsigned d = 0;
-    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0 || (b & kErms) == 0 ||
-        __get_cpuid(0x80000006, &a, &b, &c, &d) == 0 || (c >> 16) == 0) {
+    FillFeatures features;
+    features.fastStrings = __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & kErms) != 0;
+    if (__get_cpuid(0x80000006, &a, &b, &c, &d) != 0) {
+        // Bits 16 to 31: the L2 cache's size in KiB.
+        features.l2Bytes = std::size_t{c >> 16} * 1024;
+    }
+    return features;
+}
+
+std::size_t StringFillFrom(FillFeatures features)
+{
+    if (!features.fastStrings || features.l2Bytes == 0) {
         return SIZE_MAX;
     }
-    // Bits 16 to 31: the L2 cache's size in KiB.
-    return std::size_t{c >> 16} * 1024 / sizeof(std::uint32_t);
+    return features.l2Bytes / sizeof(std::uint32_t);
+}
+
+std::size_t StringFillFrom()
+{
+    return StringFillFrom(ProcessorFillFeatures());
 }
 
 #ifdef __GLIBC__
@@ -69,10 +83,10 @@ namespace {
 constexpr std::size_t kCallFrom = 32;
 
 #if defined(QUORVATH_X86) && defined(__GLIBC__)
-// glibc picks its wmemset for the processor when the program loads (AVX-512 stores on
-// AMD Zen 5): from 32 words on it beats the AVX loop by up to a third. Elsewhere the C
-// library's wmemset is a plain loop (glibc on ARM, musl in Emscripten) or fills 16-bit
-// wchar_t (MinGW), and the loops here are as fast.
+// glibc picks its wmemset for the processor when the program loads, and from 32 words on
+// it beats the AVX loop (docs/speed.md). Elsewhere the C library's wmemset is a plain loop
+// (glibc on ARM, musl in Emscripten) or fills 16-bit wchar_t (MinGW), and the loops here
+// are as fast.
 const WordFill g_fill = FillWordsLibrary;
 #elif defined(QUORVATH_X86)
 const WordFill g_fill = ProcessorHasAvx() ? FillWordsAvx : FillWords;
@@ -82,8 +96,8 @@ const WordFill g_fill = FillWords;
 
 #ifdef QUORVATH_X86
 // A run larger than the L2 cache finds few of its lines there, and then the processor's
-// own string fill beats every store loop: a 640x480 Clear takes 0.031 ns a pixel to
-// wmemset's 0.037 on AMD Zen 5 (bench: Clear/frame/*). Runs that fit are faster by wmemset.
+// own string fill beats every store loop, a whole-frame Clear among them (bench:
+// Clear/frame/*). Runs that fit are faster by wmemset.
 const std::size_t g_stringFrom = StringFillFrom();
 #endif
 

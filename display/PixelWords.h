@@ -85,9 +85,8 @@ void FillPixels(CColor* first, std::size_t count, CColor color);
 // multiple of 512 bytes apart put a whole column into 8 or fewer of the 64 sets of an x86
 // L1 (8 at 512 bytes, 1 at 4096), and a loop of one store a pixel keeps more lines in
 // flight than those sets hold: they are evicted before their stores land. Storing each
-// pixel again holds the loop to what the sets hold: twice at 8 sets, 16 times at 1. On
-// AMD Zen 5 that takes a 640-wide column from 1.5 to 1.0 ns a pixel and a 768-wide one
-// from 5.5 to 1.2 (bench: Column/*). The ARM cores this runs on have L1s of 128 sets or
+// pixel again holds the loop to what the sets hold: twice at 8 sets, 16 times at 1
+// (bench: Column/*, docs/speed.md). The ARM cores this runs on have L1s of 128 sets or
 // more, which rows 2,560 bytes apart do not crowd: one store.
 inline int ColumnStores(std::size_t pitchBytes)
 {
@@ -131,8 +130,16 @@ void FillWordsAvx(std::uint32_t* first, std::size_t count, std::uint32_t word);
 bool ProcessorHasAvx();
 // rep stosd:
 void FillWordsString(std::uint32_t* first, std::size_t count, std::uint32_t word);
+
+// What the choice of fills depends on: read from this processor once, or named by a test.
+struct FillFeatures {
+    bool fastStrings = false; // ERMS: rep stosd runs at the speed of wide stores
+    std::size_t l2Bytes = 0;  // 0 where the processor does not say
+};
+FillFeatures ProcessorFillFeatures();
 // The run length from which FillPixels uses FillWordsString: more than the L2 cache holds,
-// where the processor has fast strings (ERMS); none otherwise.
+// where the processor has fast strings; none (SIZE_MAX) otherwise.
+std::size_t StringFillFrom(FillFeatures features);
 std::size_t StringFillFrom();
 #ifdef __GLIBC__
 // glibc's wmemset, which glibc picks for the processor when the program loads:

@@ -101,8 +101,8 @@ void DrawRuns(std::uint32_t* words, std::ptrdiff_t at, std::ptrdiff_t adx, std::
     }
 }
 
-// Whole runs of up to 16 pixels are filled by FillBetween, with no branch on their length:
-// over the shallow batch that takes 0.41 ns a pixel to FillWords' 0.46 on AMD Zen 5.
+// Whole runs of up to 16 pixels are filled by FillBetween, with no branch on their length,
+// which measures faster than FillWords over the shallow batch (docs/speed.md).
 void DrawSpans(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t adx, std::ptrdiff_t ady,
                std::ptrdiff_t stepX, std::ptrdiff_t stepY, CColor color)
 {
@@ -147,9 +147,8 @@ void DrawSlopedByError(std::uint32_t* words, std::ptrdiff_t at, std::ptrdiff_t m
 // Steep segments, and x-major ones steeper than one in two: the minor coordinate steps at
 // irregular pixels, which a branch on the error term mispredicts. Walked in fixed point
 // (FixedSlope.h), the carry indexes a table of the two steps, which no compiler turns back
-// into a branch: over x-major segments steeper than one in two (half the shallow batch)
-// that takes 0.60 ns a pixel to the branch's 0.73 on AMD Zen 5. Four pixels a pass take a
-// tenth less than one, and the table beats multiplying the carry by the minor step.
+// into a branch. Four pixels a pass beat one, and the table beats multiplying the carry by
+// the minor step (docs/speed.md).
 void DrawSloped(CColor* pixels, std::ptrdiff_t at, std::ptrdiff_t major, std::ptrdiff_t minor,
                 std::ptrdiff_t majorStep, std::ptrdiff_t minorStep, CColor color)
 {

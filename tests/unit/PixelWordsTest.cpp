@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "display/PixelWords.h"
@@ -103,6 +105,56 @@ TEST(FillBetween, EveryFillWritesExactlyItsRunAtEachLengthItTakesFromAnyStart)
 }
 
 #ifdef QUORVATH_X86
+// The string fill is chosen by the features named, so that a processor without fast
+// strings, or one that does not say its L2 size, is met here too.
+TEST(StringFillFrom, IsTheL2CacheInWordsOnlyWhereStringsAreFast)
+{
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const struct {
+        FillFeatures features;
+        std::size_t from;
+    } cases[] = {
+        {{false, kMiB}, SIZE_MAX},
+        {{true, 0}, SIZE_MAX},
+        {{true, kMiB}, kMiB / 4},
+        {{true, 512 * 1024}, 128 * 1024},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringFillFrom(c.features), c.from)
+            << "fast strings " << c.features.fastStrings << ", L2 " << c.features.l2Bytes;
+    }
+}
+
+#ifdef __linux__
+// What the processor says of itself, read by CPUID, against what Linux read of it: the
+// ERMS flag of /proc/cpuinfo and the size of the level-2 cache in sysfs.
+TEST(ProcessorFillFeatures, AgreeWithWhatLinuxSaysOfThisProcessor)
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    if (line.empty()) {
+        GTEST_SKIP() << "no flags in /proc/cpuinfo";
+    }
+    const FillFeatures features = ProcessorFillFeatures();
+    EXPECT_EQ(features.fastStrings, (line + " ").find(" erms ") != std::string::npos) << line;
+
+    for (int index = 0; index < 8; ++index) {
+        const std::string cache = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+        std::ifstream level(cache + "/level");
+        std::ifstream size(cache + "/size");
+        int n = 0;
+        std::size_t kib = 0;
+        if (level >> n && n == 2 && size >> kib) {
+            EXPECT_EQ(features.l2Bytes, kib * 1024);
+            return;
+        }
+    }
+    GTEST_SKIP() << "sysfs names no level-2 cache";
+}
+#endif
+
 // FillPixels hands runs larger than the L2 cache to rep stosd: the lengths on either side
 // of that, from starts on and off a cache line.
 TEST(FillPixels, RunsAroundTheStringFillLengthWriteExactlyTheirRun)
