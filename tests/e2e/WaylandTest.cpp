@@ -218,6 +218,8 @@ TEST_P(Wayland, SigtermEndsItWithStatusZero)
     kill(program.Pid(), SIGTERM);
     EXPECT_EQ(program.WaitForExit(1.0), 0);
     EXPECT_EQ(program.Output(), "");
+    // The close let the compositor go, once.
+    EXPECT_EQ(program.SdlCalls("wl_display_disconnect").size(), 1U);
 }
 
 // SDL 2.26 alone turns this into a quit event: exit 0, as if the user had closed the window.

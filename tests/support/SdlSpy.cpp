@@ -303,6 +303,19 @@ Uint64 SDL_GetPerformanceFrequency(void)
     return result;
 }
 
+#if defined(SDL_SPY_PRELOADED)
+// The connection SDL's wayland driver holds, closed as SDL_Quit lets it go: the program's
+// own wl_display_disconnect passes the call on to here, and this to libwayland-client.
+// Only in the preloaded spy: linked into a test, it would clash with the program's own.
+struct wl_display;
+void wl_display_disconnect(wl_display* display)
+{
+    SPY_REAL(wl_display_disconnect);
+    real(display);
+    Record("wl_display_disconnect()");
+}
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 // Under LeakSanitizer nothing is unloaded: a leak report can then name the library that
 // leaked, and the suppressions can match it (Mesa's drivers come and go with SDL's GL).
