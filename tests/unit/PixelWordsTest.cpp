@@ -109,7 +109,7 @@ TEST(FillBetween, EveryFillWritesExactlyItsRunAtEachLengthItTakesFromAnyStart)
 // strings, or one that does not say its L2 size, is met here too.
 TEST(StringFillFrom, IsTheL2CacheInWordsOnlyWhereStringsAreFast)
 {
-    constexpr std::size_t kMiB = 1024 * 1024;
+    constexpr std::size_t kMiB = std::size_t{1024} * 1024;
     const struct {
         FillFeatures features;
         std::size_t from;
@@ -117,7 +117,7 @@ TEST(StringFillFrom, IsTheL2CacheInWordsOnlyWhereStringsAreFast)
         {{false, kMiB}, SIZE_MAX},
         {{true, 0}, SIZE_MAX},
         {{true, kMiB}, kMiB / 4},
-        {{true, 512 * 1024}, 128 * 1024},
+        {{true, kMiB / 2}, kMiB / 8},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringFillFrom(c.features), c.from)
@@ -141,7 +141,8 @@ TEST(ProcessorFillFeatures, AgreeWithWhatLinuxSaysOfThisProcessor)
     EXPECT_EQ(features.fastStrings, (line + " ").find(" erms ") != std::string::npos) << line;
 
     for (int index = 0; index < 8; ++index) {
-        const std::string cache = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
+        const std::string cache =
+            "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index);
         std::ifstream level(cache + "/level");
         std::ifstream size(cache + "/size");
         int n = 0;
