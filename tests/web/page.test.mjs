@@ -1,49 +1,19 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
-// The site is served on 127.0.0.1 by Python's http.server, as any static server would.
+// The site is served on 127.0.0.1 by Python's http.server, and opened from disk.
 //   node --test    (with QUORVATH_SITE naming the site, build/web/site by default; scripts/test
 //                   names the site unpacked from the web archive)
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
-import puppeteer from "puppeteer-core";
+import * as chromium from "./chromium.mjs";
 
 const build = new URL("../../build/web", import.meta.url).pathname;
 const site = resolve(process.env.QUORVATH_SITE ?? `${build}/site`);
-const width = 640;
-const height = 480;
-
-// The scene, from the closed form of the line rule: the pixel at major offset i lies at
-// minor offset floor((2·i·minor + major) / (2·major)) from the start, the later segment
-// taking a shared pixel. Written apart from the program's code.
-const red = [255, 0, 0], green = [0, 255, 0], blue = [0, 0, 255];
-const white = [255, 255, 255], yellow = [255, 255, 0];
-const scene = [
-  [0, 10, 30, 0, red], [30, 0, 60, 10, green], [60, 10, 30, 20, blue], [30, 20, 0, 10, white],
-  [10, 10, 50, 10, yellow], [0, 60, 10, 30, red], [10, 30, 20, 60, green],
-  [20, 60, 10, 90, blue], [10, 90, 0, 60, white], [10, 40, 10, 80, yellow],
-];
-
-function expectedPicture() {
-  const rgb = new Uint8Array(width * height * 3);
-  for (const [x0, y0, x1, y1, colour] of scene) {
-    const dx = x1 - x0, dy = y1 - y0;
-    const major = Math.max(Math.abs(dx), Math.abs(dy));
-    const minor = Math.min(Math.abs(dx), Math.abs(dy));
-    const xMajor = Math.abs(dx) >= Math.abs(dy);
-    for (let i = 0; major > 0 && i <= major; ++i) {
-      const m = Math.floor((2 * i * minor + major) / (2 * major));
-      const x = x0 + Math.sign(dx) * (xMajor ? i : m);
-      const y = y0 + Math.sign(dy) * (xMajor ? m : i);
-      rgb.set(colour, (y * width + x) * 3);
-    }
-  }
-  return rgb;
-}
-const expected = expectedPicture();
+const { width, height, differences } = chromium;
 
 let servers = [];
 let origin;
@@ -66,44 +36,23 @@ async function step(promise, ms, what) {
   }
 }
 
-// Serves a folder on 127.0.0.1, on a port of its own; returns the origin (and, from
-// serveProcess, the server's process too).
+// Serves a folder on 127.0.0.1; returns the origin (and, from serveProcess, the server's
+// process too).
 async function serve(folder) {
   return (await serveProcess(folder)).origin;
 }
 
 async function serveProcess(folder) {
-  const server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
-                       { stdio: ["ignore", "pipe", "ignore"] });
-  servers.push(server);
-  const port = await step(new Promise((done) => {
-    server.stdout.on("data", (chunk) => {
-      const found = /port (\d+)/.exec(String(chunk));
-      if (found) done(found[1]);
-    });
-  }), 10000, "http.server");
-  return { origin: `http://127.0.0.1:${port}`, server };
+  const served = await step(chromium.serve(folder), 12000, "http.server");
+  servers.push(served.server);
+  return served;
 }
 
-// Debian's Chromium, headless, in a profile of its own, with any further switches.
+// Chromium, in a profile of its own, with any further switches.
 async function launch(switches = []) {
-  const profile = mkdtempSync(join(tmpdir(), "quorvath-chromium-"));
+  const { browser, profile } = await chromium.launch(switches);
   profiles.push(profile);
-  const chromium = process.env.CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    protocolTimeout: 15000,
-    args: [
-      // Chromium will not start as root without this.
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--user-data-dir=${profile}`,
-      "--enable-unsafe-swiftshader",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--no-first-run", "--disable-quic",
-      ...switches,
-    ],
-  });
+  return browser;
 }
 
 before(async () => {
@@ -127,37 +76,7 @@ after(async () => {
 });
 
 // A screenshot's pixels; at a device pixel ratio of scale the picture is scale times larger.
-async function pixelsOf(png, scale) {
-  return decoder.evaluate(async (base64, w, h) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + base64;
-    await image.decode();
-    const canvas = new OffscreenCanvas(w, h);
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
-    return Array.from(context.getImageData(0, 0, w, h).data);
-  }, Buffer.from(png).toString("base64"), width * scale, height * scale);
-}
-
-// How many device pixels of an RGBA picture differ from the scene with each of its pixels a
-// block of scale x scale, and the first of them.
-function differences(rgba, scale) {
-  let count = 0;
-  let first = null;
-  const w = width * scale;
-  for (let i = 0; i < w * height * scale; ++i) {
-    const x = i % w, y = Math.floor(i / w);
-    const at = (Math.floor(y / scale) * width + Math.floor(x / scale)) * 3;
-    for (let c = 0; c < 3; ++c) {
-      if (rgba[i * 4 + c] !== expected[at + c]) {
-        ++count;
-        first ??= `(${x}, ${y}): ${rgba.slice(i * 4, i * 4 + 3)}`;
-        break;
-      }
-    }
-  }
-  return { count, first };
-}
+const pixelsOf = (png, scale) => chromium.pixelsOf(decoder, png, { w: width * scale, h: height * scale });
 
 // Opens the page with the query at a device pixel ratio of scale, noting the kinds of canvas
 // context asked for, page errors and console errors.
@@ -296,10 +215,7 @@ test("with the server gone, a reload shows the picture from the service worker",
   await step(gone, 5000, "the server's exit");
   await page.setCacheEnabled(false);
   const responses = [];
-  // Only the site's files: quorvath.js reads the wasm inside it from a data: URL.
-  page.on("response", (response) => {
-    if (!response.url().startsWith("data:")) responses.push(response);
-  });
+  page.on("response", (response) => responses.push(response));
   const failed = [];
   page.on("requestfailed", (request) => failed.push(request.url()));
   const reloaded = Date.now();
