@@ -3,7 +3,8 @@
 // disk, and for any other sites named (an older build, say). Each run has a new browser
 // context (no HTTP cache, no service worker from the run before); the runs interleave the
 // contenders in a shuffled order, so that the shared machine's noise falls on all alike,
-// and the medians are compared as ratios within the one run.
+// and the medians are compared as ratios within the one run, to the last contender's (the
+// last site named, served). The sizes of each site's quorvath.js and quorvath.wasm follow.
 //   node bench/PageStart.mjs [RUNS] [NAME=SITE ...]    (10 runs; build/web/site)
 import { readdirSync, rmSync, statSync } from "node:fs";
 import { cpus } from "node:os";
@@ -19,12 +20,11 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Looks at the canvas in every frame the page draws, from the start of the document, until
 // it shows every pixel of the picture, and notes the frame's time, in milliseconds from the
-// navigation. A WebGL canvas keeps its drawing buffer for the look, which costs one frame
-// drawn once nothing.
+// navigation. A WebGL canvas keeps its drawing buffer for the look, which costs a page that
+// draws one frame nothing.
 function watchForThePicture(lit, width, height) {
   const expected = new Uint32Array(width * height).fill(0xff000000);
   for (const [i, r, g, b] of lit) expected[i] = (0xff000000 | (b << 16) | (g << 8) | r) >>> 0;
