@@ -10,14 +10,17 @@
 //                           compositor without a seat
 //                         SDL_WINDOWS_DPI_SCALING=1                     Windows
 //                         SDL_VIDEO_HIGHDPI_DISABLED=1                  the web
+//                         SDL_EMSCRIPTEN_ASYNCIFY=0, over the user's    the web
 //                         a console of the program's own let go         Windows
 //   before the renderer   SDL_RENDER_DRIVER=software,                   X11
 //                           SDL_FRAMEBUFFER_ACCELERATION=0
+//                         SDL_RENDER_DRIVER=software                    the web
 //   on a failure          why no display answered, or which was lost    X11, Wayland
 //                         the failure line in a message box             Windows
 //
 // Settings are environment variables and hints at default priority: where the user's
-// environment names the same setting, the user's stands.
+// environment names the same setting, the user's stands. The one exception is a setting the
+// build cannot do without.
 
 #include "sdl/Platform.h"
 
@@ -105,6 +108,17 @@ void KeepTheCanvasInPoints()
 #endif
 }
 
+// SDL's web driver would give the browser its turn inside every present, from a function
+// that SDL reaches through a pointer; the build saves the state of the wait loop alone, along
+// direct calls (-sASYNCIFY_IGNORE_INDIRECT), so a turn taken there would crash the page. The
+// wait loop gives the browser its turn right after the present instead.
+void LeaveTheBrowsersTurnToTheWaitLoop()
+{
+#if QUORVATH_WEB
+    SDL_SetHintWithPriority(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0", SDL_HINT_OVERRIDE);
+#endif
+}
+
 // A console program started from Explorer or the Start menu gets a console window of its
 // own, which would stand beside the picture and take a failure line with it when it
 // closes: it is let go, and a failure is shown in a message box instead. Started from a
@@ -143,6 +157,16 @@ void DrawInSoftwareOnX11()
 #endif
 }
 
+// SDL for the web is built with its software renderer alone, which draws into a 2D canvas
+// (scripts/build-web says why), and that renderer is no accelerated one: it has to be asked
+// for by name.
+void DrawInSoftwareInTheBrowser()
+{
+#if QUORVATH_WEB
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+#endif
+}
+
 } // namespace
 
 bool PrepareSdl()
@@ -150,6 +174,7 @@ bool PrepareSdl()
     AskForTrueColorVisuals();
     AskForDpiScaling();
     KeepTheCanvasInPoints();
+    LeaveTheBrowsersTurnToTheWaitLoop();
     LetAConsoleOfOurOwnGo();
     return ChooseBetweenWaylandAndX11();
 }
@@ -157,6 +182,7 @@ bool PrepareSdl()
 void PrepareRenderer()
 {
     DrawInSoftwareOnX11();
+    DrawInSoftwareInTheBrowser();
 }
 
 bool ExplainTheMissingDisplay()

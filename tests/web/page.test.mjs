@@ -1,49 +1,19 @@
 // The web build in a real browser: Debian's Chromium, headless, driven by puppeteer-core.
-// The site is served on 127.0.0.1 by Python's http.server, as any static server would.
+// The site is served on 127.0.0.1 by Python's http.server, and opened from disk.
 //   node --test    (with QUORVATH_SITE naming the site, build/web/site by default; scripts/test
 //                   names the site unpacked from the web archive)
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, test } from "node:test";
-import puppeteer from "puppeteer-core";
+import * as chromium from "./chromium.mjs";
 
 const build = new URL("../../build/web", import.meta.url).pathname;
 const site = resolve(process.env.QUORVATH_SITE ?? `${build}/site`);
-const width = 640;
-const height = 480;
-
-// The scene, from the closed form of the line rule: the pixel at major offset i lies at
-// minor offset floor((2·i·minor + major) / (2·major)) from the start, the later segment
-// taking a shared pixel. Written apart from the program's code.
-const red = [255, 0, 0], green = [0, 255, 0], blue = [0, 0, 255];
-const white = [255, 255, 255], yellow = [255, 255, 0];
-const scene = [
-  [0, 10, 30, 0, red], [30, 0, 60, 10, green], [60, 10, 30, 20, blue], [30, 20, 0, 10, white],
-  [10, 10, 50, 10, yellow], [0, 60, 10, 30, red], [10, 30, 20, 60, green],
-  [20, 60, 10, 90, blue], [10, 90, 0, 60, white], [10, 40, 10, 80, yellow],
-];
-
-function expectedPicture() {
-  const rgb = new Uint8Array(width * height * 3);
-  for (const [x0, y0, x1, y1, colour] of scene) {
-    const dx = x1 - x0, dy = y1 - y0;
-    const major = Math.max(Math.abs(dx), Math.abs(dy));
-    const minor = Math.min(Math.abs(dx), Math.abs(dy));
-    const xMajor = Math.abs(dx) >= Math.abs(dy);
-    for (let i = 0; major > 0 && i <= major; ++i) {
-      const m = Math.floor((2 * i * minor + major) / (2 * major));
-      const x = x0 + Math.sign(dx) * (xMajor ? i : m);
-      const y = y0 + Math.sign(dy) * (xMajor ? m : i);
-      rgb.set(colour, (y * width + x) * 3);
-    }
-  }
-  return rgb;
-}
-const expected = expectedPicture();
+const { width, height, differences } = chromium;
 
 let servers = [];
 let origin;
@@ -66,44 +36,23 @@ async function step(promise, ms, what) {
   }
 }
 
-// Serves a folder on 127.0.0.1, on a port of its own; returns the origin (and, from
-// serveProcess, the server's process too).
+// Serves a folder on 127.0.0.1; returns the origin (and, from serveProcess, the server's
+// process too).
 async function serve(folder) {
   return (await serveProcess(folder)).origin;
 }
 
 async function serveProcess(folder) {
-  const server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
-                       { stdio: ["ignore", "pipe", "ignore"] });
-  servers.push(server);
-  const port = await step(new Promise((done) => {
-    server.stdout.on("data", (chunk) => {
-      const found = /port (\d+)/.exec(String(chunk));
-      if (found) done(found[1]);
-    });
-  }), 10000, "http.server");
-  return { origin: `http://127.0.0.1:${port}`, server };
+  const served = await step(chromium.serve(folder), 12000, "http.server");
+  servers.push(served.server);
+  return served;
 }
 
-// Debian's Chromium, headless, in a profile of its own, with any further switches.
+// Chromium, in a profile of its own, with any further switches.
 async function launch(switches = []) {
-  const profile = mkdtempSync(join(tmpdir(), "quorvath-chromium-"));
+  const { browser, profile } = await chromium.launch(switches);
   profiles.push(profile);
-  const chromium = process.env.CHROMIUM ?? execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    protocolTimeout: 15000,
-    args: [
-      // Chromium will not start as root without this.
-      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-      `--user-data-dir=${profile}`,
-      "--enable-unsafe-swiftshader",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--no-first-run", "--disable-quic",
-      ...switches,
-    ],
-  });
+  return browser;
 }
 
 before(async () => {
@@ -111,9 +60,9 @@ before(async () => {
   browser = await launch();
   // A blank page of its own turns screenshots back into pixels.
   decoder = await browser.newPage();
-  // The site as a user may have it after a copy that left quorvath.wasm out.
+  // The site as a user may have it after a copy that left quorvath.js out.
   broken = mkdtempSync(join(tmpdir(), "quorvath-site-"));
-  for (const file of ["index.html", "quorvath.js"]) copyFileSync(join(site, file), join(broken, file));
+  copyFileSync(join(site, "index.html"), join(broken, "index.html"));
 });
 
 after(async () => {
@@ -127,37 +76,7 @@ after(async () => {
 });
 
 // A screenshot's pixels; at a device pixel ratio of scale the picture is scale times larger.
-async function pixelsOf(png, scale) {
-  return decoder.evaluate(async (base64, w, h) => {
-    const image = new Image();
-    image.src = "data:image/png;base64," + base64;
-    await image.decode();
-    const canvas = new OffscreenCanvas(w, h);
-    const context = canvas.getContext("2d");
-    context.drawImage(image, 0, 0);
-    return Array.from(context.getImageData(0, 0, w, h).data);
-  }, Buffer.from(png).toString("base64"), width * scale, height * scale);
-}
-
-// How many device pixels of an RGBA picture differ from the scene with each of its pixels a
-// block of scale x scale, and the first of them.
-function differences(rgba, scale) {
-  let count = 0;
-  let first = null;
-  const w = width * scale;
-  for (let i = 0; i < w * height * scale; ++i) {
-    const x = i % w, y = Math.floor(i / w);
-    const at = (Math.floor(y / scale) * width + Math.floor(x / scale)) * 3;
-    for (let c = 0; c < 3; ++c) {
-      if (rgba[i * 4 + c] !== expected[at + c]) {
-        ++count;
-        first ??= `(${x}, ${y}): ${rgba.slice(i * 4, i * 4 + 3)}`;
-        break;
-      }
-    }
-  }
-  return { count, first };
-}
+const pixelsOf = (png, scale) => chromium.pixelsOf(decoder, png, { w: width * scale, h: height * scale });
 
 // Opens the page with the query at a device pixel ratio of scale, noting the kinds of canvas
 // context asked for, page errors and console errors.
@@ -183,8 +102,8 @@ async function open(query, { from = browser, url = `${origin}/index.html`, scale
   return { page, seen, started };
 }
 
-// Waits, with a limit, until the canvas shows the scene; SDL's WebGL context does not keep
-// its drawing buffer, so the canvas is read back as a screenshot of its box, in device pixels.
+// Waits, with a limit, until the canvas shows the scene, read back as a screenshot of its box
+// in device pixels: what the page shows, enlarged by the page, not what the program wrote.
 async function waitForPicture(page, started, scale = 1) {
   const canvas = await page.$("#canvas");
   let last;
@@ -218,41 +137,39 @@ function guarded(body) {
   };
 }
 
-test("the picture, drawn through WebGL, and a page that stays responsive", guarded(async () => {
-  const { page, seen, started } = await open("");
-  const ms = await waitForPicture(page, started);
-  console.log(`load to picture: ${ms} ms`);
-  assert.equal(await text(page, "#status"), "Running");
-  assert.equal(await text(page, "#output"), "");
-  assert.equal(await page.title(), "Quorvath");
-  assert.ok(seen.contexts.some((kind) => kind.startsWith("webgl")), `contexts: ${seen.contexts}`);
-  // The program polls for ever; the page must still answer, at once, again and again.
-  for (let i = 0; i < 8; ++i) {
-    const asked = Date.now();
-    assert.equal(await step(page.evaluate(() => 6 * 7), 1000, "round trip"), 42);
-    assert.ok(Date.now() - asked < 500, `a round trip took ${Date.now() - asked} ms`);
-    await new Promise((done) => setTimeout(done, 250));
-  }
-  assert.deepEqual(seen.errors, []);
-  await page.close();
-}));
+// The page served and opened from disk (a double-click on index.html in the unpacked archive).
+const ways = [["served", () => `${origin}/index.html`], ["from disk", () => `file://${site}/index.html`]];
 
-test("?SDL_RENDER_DRIVER=software draws the same picture through a 2D context", guarded(async () => {
-  const { page, seen, started } = await open("?SDL_RENDER_DRIVER=software");
-  await waitForPicture(page, started);
-  assert.ok(seen.contexts.includes("2d"), `contexts: ${seen.contexts}`);
-  assert.ok(!seen.contexts.some((kind) => kind.startsWith("webgl")), `contexts: ${seen.contexts}`);
-  assert.equal(await text(page, "#status"), "Running");
-  assert.deepEqual(seen.errors, []);
-  await page.close();
-}));
+for (const [way, url] of ways) {
+  test(`${way}: the picture, drawn into a 2D canvas, and a page that stays responsive`, guarded(async () => {
+    const { page, seen, started } = await open("", { url: url() });
+    const ms = await waitForPicture(page, started);
+    console.log(`${way}, load to picture: ${ms} ms`);
+    assert.equal(await text(page, "#status"), "Running");
+    assert.equal(await text(page, "#output"), "");
+    assert.equal(await page.title(), "Quorvath");
+    assert.ok(seen.contexts.length > 0 && seen.contexts.every((kind) => kind === "2d"), `contexts: ${seen.contexts}`);
+    // The program polls for ever; the page must still answer, at once, again and again.
+    for (let i = 0; i < 8; ++i) {
+      const asked = Date.now();
+      assert.equal(await step(page.evaluate(() => 6 * 7), 1000, "round trip"), 42);
+      assert.ok(Date.now() - asked < 500, `a round trip took ${Date.now() - asked} ms`);
+      await new Promise((done) => setTimeout(done, 250));
+    }
+    // From disk the manifest would be refused and no worker can be had: neither is asked for.
+    const served = way === "served";
+    assert.equal(await page.$eval("head", (head) => head.querySelector("link[rel=manifest]") !== null), served);
+    if (!served) {
+      assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
+    }
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }));
 
-// On a display of device pixel ratio 2, each pixel of the frame is an exact 2x2 block of
-// device pixels, through either renderer.
-for (const [renderer, query] of [["WebGL", ""], ["the software renderer", "?SDL_RENDER_DRIVER=software"]]) {
-  test(`at device pixel ratio 2 the canvas shows the picture in exact 2x2 blocks, with ${renderer}`,
-       guarded(async () => {
-    const { page, seen, started } = await open(query, { scale: 2 });
+  // On a display of device pixel ratio 2, each pixel of the frame is an exact 2x2 block of
+  // device pixels.
+  test(`${way}: at device pixel ratio 2 the canvas shows the picture in exact 2x2 blocks`, guarded(async () => {
+    const { page, seen, started } = await open("", { url: url(), scale: 2 });
     await waitForPicture(page, started, 2);
     assert.equal(await page.evaluate(() => window.devicePixelRatio), 2);
     assert.equal(await text(page, "#status"), "Running");
@@ -307,25 +224,25 @@ test("with the server gone, a reload shows the picture from the service worker",
   console.log(`offline reload to picture: ${ms} ms, ${responses.length} responses`);
   assert.deepEqual(failed, []);
   const urls = responses.map((response) => new URL(response.url()).pathname);
-  for (const file of ["/index.html", "/quorvath.js", "/quorvath.wasm"]) {
+  for (const file of ["/index.html", "/quorvath.js"]) {
     assert.ok(urls.includes(file), `${file} in ${urls}`);
   }
   assert.deepEqual(responses.filter((response) => !response.fromServiceWorker()).map((r) => r.url()), []);
   await page.close();
 }));
 
-// Each way the page can fail to load the program: the status says so within 10 s, in plain
-// words, with what to do, instead of "Loading" for ever.
+// Without quorvath.js, served and from disk: the status says so within 10 s, in plain words,
+// with what to do, instead of "Loading" for ever.
 const failedLoads = [
-  { name: "the page opened from disk", url: () => `file://${site}/index.html`,
-    says: [/^Failed: /, /opened from a file/, /python3 -m http\.server/] },
-  { name: "quorvath.wasm missing", url: () => `${brokenOrigin}/index.html`,
-    says: [/^Failed: quorvath\.wasm is missing: the server answered 404/, /beside index\.html/] },
+  { name: "served", url: () => `${brokenOrigin}/index.html`,
+    says: [/^Failed: quorvath\.js is missing: the server answered 404/, /beside index\.html/] },
+  { name: "from disk", url: () => `file://${broken}/index.html`,
+    says: [/^Failed: quorvath\.js is missing beside this page/, /beside index\.html/] },
 ];
 let brokenOrigin;
 
 for (const load of failedLoads) {
-  test(`${load.name}: the status says what failed and what to do`, guarded(async () => {
+  test(`quorvath.js missing, ${load.name}: the status says what failed and what to do`, guarded(async () => {
     brokenOrigin ??= await serve(broken);
     const { page, seen, started } = await open("", { url: load.url() });
     const said = await step(page.waitForFunction((patterns) => {
@@ -334,40 +251,48 @@ for (const load of failedLoads) {
     }, { timeout: 10000 }, load.says.map((p) => p.source)), 12000, "status").catch(async () => {
       assert.fail(`status after 10 s: ${await text(page, "#status")}`);
     });
-    console.log(`${load.name}, in ${Date.now() - started} ms: ${await said.jsonValue()}`);
-    // A page from a file asks for no service worker.
-    if (load.url().startsWith("file:")) {
-      assert.equal(await page.evaluate(() => navigator.serviceWorker?.controller ?? null), null);
-    }
+    console.log(`quorvath.js missing, ${load.name}, in ${Date.now() - started} ms: ${await said.jsonValue()}`);
     assert.deepEqual(seen.errors.filter((error) => /service ?worker/i.test(error)), []);
     await page.close();
   }));
 }
 
-test("a browser without WebGL: the failure line, and the software renderer suggested", guarded(async () => {
+// A browser without WebGL shows the picture all the same: the page needs a 2D canvas only.
+test("a browser without WebGL shows the picture", guarded(async () => {
   const bare = await launch(["--disable-3d-apis"]);
   try {
-    const { page } = await open("", { from: bare });
-    await step(page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Exited")),
-               20000, "exit");
-    assert.equal(await text(page, "#status"), "Exited with status 1");
-    assert.match(await text(page, "#output"), /^Error in CSDL::CreateRenderer : .+\n$/);
-    assert.match(await text(page, "#hint"), /\?SDL_RENDER_DRIVER=software/);
-    console.log(`without WebGL: ${await text(page, "#output")}`);
-    // The suggestion works in that browser.
-    await step(page.click("#hint a"), 5000, "click");
-    await step(page.waitForFunction(() => document.getElementById("status").textContent === "Running"),
-               20000, "running");
-    assert.ok(page.url().endsWith("?SDL_RENDER_DRIVER=software"), page.url());
+    const { page, seen, started } = await open("", { from: bare });
+    assert.equal(await page.evaluate(() => document.createElement("canvas").getContext("webgl")), null);
+    await waitForPicture(page, started);
+    assert.equal(await text(page, "#status"), "Running");
+    assert.deepEqual(seen.errors, []);
     await page.close();
   } finally {
     await step(bare.close(), 10000, "close").catch(() => bare.process()?.kill("SIGKILL"));
   }
 }));
+
+// ?SDL_RENDER_DRIVER= still reaches SDL: a renderer the page lacks fails with SDL's line,
+// and the page offers the one it has, whose link shows the picture.
+test("?SDL_RENDER_DRIVER=opengles2: the failure line, and the software renderer offered", guarded(async () => {
+  const { page } = await open("?SDL_RENDER_DRIVER=opengles2");
+  await step(page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Exited")),
+             20000, "exit");
+  assert.equal(await text(page, "#status"), "Exited with status 1");
+  assert.match(await text(page, "#output"), /^Error in CSDL::CreateRenderer : .+\n$/);
+  assert.match(await text(page, "#hint"), /\?SDL_RENDER_DRIVER=software/);
+  const clicked = Date.now();
+  await step(Promise.all([page.waitForNavigation({ waitUntil: "load" }), page.click("#hint a")]), 10000, "click");
+  assert.ok(page.url().endsWith("?SDL_RENDER_DRIVER=software"), page.url());
+  await waitForPicture(page, clicked);
+  assert.equal(await text(page, "#status"), "Running");
+  await page.close();
+}));
+
 // The archive holds the files of the site as the build made them, in one folder named
 // after the archive, and nothing else.
-const siteFiles = ["index.html", "quorvath.js", "quorvath.wasm", "manifest.webmanifest",
-                   "service-worker.js", "quorvath-256.png", "quorvath.svg", "LICENSE.txt"];
+const siteFiles = ["index.html", "quorvath.js", "manifest.webmanifest", "service-worker.js",
+                   "quorvath-256.png", "quorvath.svg", "LICENSE.txt"];
 
 test("the web archive holds the site in one folder", () => {
   const archives = readdirSync(build).filter((name) => /^quorvath-.*-web\.zip$/.test(name));
@@ -390,7 +315,24 @@ test("the web archive holds the site in one folder", () => {
   assert.match(worker, new RegExp(`"quorvath-${createHash("sha256").update(digests).digest("hex").slice(0, 16)}"`));
 });
 
-// Every library the linker took into quorvath.wasm has its notice in LICENSE.txt, and the
+// The site is made of this checkout's sources: a page, manifest or icon left over from
+// before an edit, or a worker from an older template, fails here.
+test("the site's page, manifest, icons and worker are those of the sources", () => {
+  const sources = new URL("../../", import.meta.url).pathname;
+  const copies = [["index.html", "web/index.html"], ["manifest.webmanifest", "web/manifest.webmanifest"],
+                  ["quorvath-256.png", "packaging/icons/quorvath-256.png"],
+                  ["quorvath.svg", "packaging/icons/quorvath.svg"]];
+  for (const [file, source] of copies) {
+    assert.ok(readFileSync(join(site, file)).equals(readFileSync(join(sources, source))),
+              `${file} is not ${source}`);
+  }
+  const worker = readFileSync(join(site, "service-worker.js"), "utf8")
+    .replace(/"quorvath-[0-9a-f]{16}"/, '"quorvath-@QUORVATH_SITE_HASH@"')
+    .replace(/const files = \[.*\];/, "const files = [@QUORVATH_SITE_FILES@];");
+  assert.equal(worker, readFileSync(join(sources, "web/service-worker.js.in"), "utf8"));
+});
+
+// Every library the linker took into quorvath.js has its notice in LICENSE.txt, and the
 // JavaScript runtime (quorvath.js) Emscripten's. The linker's trace names them; a library
 // that this table does not know fails the test until its notice is named here.
 test("LICENSE.txt carries the notice of every library linked into the wasm", () => {
