@@ -95,11 +95,19 @@ std::string Escaped(const std::string& text)
 }
 
 // A failure line as a pattern of the page's entries, whose placeholders are single words in
-// italics (display, compositor, reason), for a text of SDL_SetError's format.
+// italics (display, compositor, reason), for a text of SDL_SetError's format: each of its
+// conversions (%s, %d, ...) is one such word.
 std::regex EntryFor(const std::string& call, const std::string& text)
 {
-    const std::string pattern = std::regex_replace(Escaped(text), std::regex("%s"), "\\S+");
-    return std::regex("Error in " + call + " : " + pattern);
+    const std::regex conversion("%%|%[-+ #0-9.]*[a-zA-Z]");
+    std::string pattern = "Error in " + call + " : ";
+    auto rest = text.cbegin();
+    for (std::sregex_iterator at(text.begin(), text.end(), conversion), end; at != end; ++at) {
+        pattern += Escaped(std::string(rest, (*at)[0].first));
+        pattern += at->str() == "%%" ? "%" : "\\S+";
+        rest = (*at)[0].second;
+    }
+    return std::regex(pattern + Escaped(std::string(rest, text.cend())));
 }
 
 // The lines the program's sources can print: each text it gives SDL's error (after any
