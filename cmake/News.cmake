@@ -3,7 +3,8 @@
 # (QUORVATH_RELEASE_DATE) for the manual page. NEWS.md is read in the form it keeps: a
 # heading "## <version> (<yyyy-mm-dd>)" for each release, the newest first, then
 # paragraphs and lists of "- " items, continued on lines indented by two spaces, with
-# `code` in them. Its newest release must be the project's version.
+# `code` in them; other headings of that level, and what follows them, are left out. Its
+# newest release must be the project's version.
 
 set(news ${PROJECT_SOURCE_DIR}/NEWS.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${news})
@@ -41,21 +42,25 @@ macro(close_block)
 endmacro()
 macro(close_release)
   close_block()
-  if(release)
+  if(NOT release STREQUAL "")
     string(APPEND xml "      </description>\n    </release>\n")
   endif()
+  set(release "")
 endmacro()
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([0-9.]+) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
     close_release()
     set(release ${CMAKE_MATCH_1})
-    if(NOT newest)
+    if(newest STREQUAL "")
       set(newest ${release})
       set(QUORVATH_RELEASE_DATE ${CMAKE_MATCH_2})
     endif()
     string(APPEND xml "    <release version=\"${release}\" date=\"${CMAKE_MATCH_2}\">\n"
                       "      <description>\n")
-  elseif(line MATCHES "^#" OR NOT release)
+  elseif(line MATCHES "^## ")
+    # Another heading of that level, such as news not yet released: none of a release's.
+    close_release()
+  elseif(line MATCHES "^#" OR release STREQUAL "")
     # The title and what the file says of itself.
   elseif(line STREQUAL "")
     if(block STREQUAL "p")
