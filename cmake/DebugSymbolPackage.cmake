@@ -1,12 +1,12 @@
 # Run by cpack after it has made the Debian package: the program's debug information,
 # split off as dh_strip splits it, packed as Debian ships it, in
-# quorvath-dbgsym_<version>_<architecture>.ddeb beside the package. gdb finds the file by
+# quorvath-dbgsym_<version>_<architecture>.deb beside the package. gdb finds the file by
 # the program's GNU build ID, which stripping keeps, so the packaged program needs no link
 # to it. Every time stamp is SOURCE_DATE_EPOCH's, which cpack-options set.
 set(name ${CPACK_PACKAGE_NAME})
 set(version ${CPACK_PACKAGE_VERSION})
 set(architecture ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-set(ddeb ${CPACK_PACKAGE_DIRECTORY}/${name}-dbgsym_${version}_${architecture}.ddeb)
+set(debug_package ${CPACK_PACKAGE_DIRECTORY}/${name}-dbgsym_${version}_${architecture}.deb)
 
 execute_process(COMMAND ${CPACK_QUORVATH_READELF} -n ${CPACK_QUORVATH_PROGRAM}
   OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
@@ -58,6 +58,6 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND find ${root} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()
-execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${root} ${ddeb}
+execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${root} ${debug_package}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 file(REMOVE_RECURSE ${root})

@@ -13,11 +13,15 @@ separate_arguments(QUORVATH_ICON_SIZES UNIX_COMMAND "${QUORVATH_ICON_SIZES}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/packaging/icons/sizes)
 
+# The metainfo's releases and the manual page's date come from NEWS.md.
+set(linux_data ${PROJECT_SOURCE_DIR}/packaging/linux)
+include(${PROJECT_SOURCE_DIR}/cmake/News.cmake)
+configure_file(${linux_data}/quorvath.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/linux/quorvath.metainfo.xml @ONLY)
 # The manual page and the changelog go in compressed as dh_compress does it: gzip -9n keeps
 # neither a name nor a time, so the bytes depend on the text alone. The package is native:
 # the project's one changelog is its Debian changelog, so Debian's rules name it
 # changelog.gz.
-set(linux_data ${PROJECT_SOURCE_DIR}/packaging/linux)
 configure_file(${linux_data}/quorvath.1.in ${CMAKE_BINARY_DIR}/linux/quorvath.1 @ONLY)
 configure_file(${linux_data}/changelog ${CMAKE_BINARY_DIR}/linux/changelog COPYONLY)
 add_custom_command(
@@ -51,7 +55,8 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/quorvath.svg
   DESTINATION ${QUORVATH_INSTALL_ICON_THEME}/scalable/apps)
 get_filename_component(metainfo_dir ${QUORVATH_INSTALL_METAINFO} DIRECTORY)
-install(FILES ${linux_data}/quorvath.metainfo.xml DESTINATION ${metainfo_dir})
+install(FILES ${CMAKE_BINARY_DIR}/linux/quorvath.metainfo.xml
+  DESTINATION ${metainfo_dir})
 install(FILES ${CMAKE_BINARY_DIR}/linux/quorvath.1.gz DESTINATION share/man/man1)
 install(FILES ${linux_data}/copyright ${CMAKE_BINARY_DIR}/linux/changelog.gz
   DESTINATION ${QUORVATH_INSTALL_DOC})

@@ -1,5 +1,5 @@
 # The Debian package of what cmake/LinuxInstall.cmake installs (cpack -G DEB), and beside
-# it the package of the program's debug symbols, quorvath-dbgsym (a .ddeb), made as
+# it the package of the program's debug symbols, quorvath-dbgsym, made and named as
 # Debian's own tools make it (cmake/DebugSymbolPackage.cmake).
 
 set(CPACK_GENERATOR DEB)

@@ -5,7 +5,7 @@
 Unpacked::Unpacked(const std::string& archive)
 {
     const std::string extension = archive.substr(archive.rfind('.') + 1);
-    if (extension == "deb" || extension == "ddeb") {
+    if (extension == "deb") {
         RunCommand({"dpkg-deb", "-x", archive, Folder()});
     } else {
         RunCommand({"unzip", "-q", archive, "-d", Folder()});

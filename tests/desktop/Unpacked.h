@@ -4,8 +4,8 @@
 
 #include "TempFolder.h"
 
-// Unpacks a ZIP archive, or a Debian package (.deb, .ddeb) as dpkg-deb -x does, into a
-// folder of the test's own, removed when the test ends.
+// Unpacks a ZIP archive, or a Debian package as dpkg-deb -x does, into a folder of the
+// test's own, removed when the test ends.
 class Unpacked {
 public:
     explicit Unpacked(const std::string& archive);

@@ -111,7 +111,7 @@ class Deb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* package : {QUORVATH_DEB, QUORVATH_DDEB}) {
+        for (const char* package : {QUORVATH_DEB, QUORVATH_DEBUG_DEB}) {
             if (!Exists(package)) {
                 GTEST_SKIP() << "no " << package << ": scripts/test package makes it";
             }
@@ -145,16 +145,16 @@ TEST_F(Deb, TheUnpackedProgramShowsThePictureInAWindowOfItsDesktopEntrysClass)
 TEST_F(Deb, TheDebugSymbolsGiveGdbTheSourceLineOfTheUnpackedProgram)
 {
     const Unpacked deb(QUORVATH_DEB);
-    const Unpacked ddeb(QUORVATH_DDEB);
+    const Unpacked debug(QUORVATH_DEBUG_DEB);
     const std::string program = deb.Folder() + "/usr/bin/quorvath";
     const std::string id = BuildId(program);
     ASSERT_EQ(id.size(), 40U) << id;
-    EXPECT_EQ(BuildId(ddeb.Folder() + "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" +
+    EXPECT_EQ(BuildId(debug.Folder() + "/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" +
                       id.substr(2) + ".debug"),
               id);
-    EXPECT_EQ(ControlField(QUORVATH_DDEB, "Depends"),
+    EXPECT_EQ(ControlField(QUORVATH_DEBUG_DEB, "Depends"),
               "quorvath (= " + ControlField(QUORVATH_DEB, "Version") + ")");
-    EXPECT_NE(GdbBreakAtDrawLine(program, ddeb.Folder()).find("raster/DrawLine.cpp, line "),
+    EXPECT_NE(GdbBreakAtDrawLine(program, debug.Folder()).find("raster/DrawLine.cpp, line "),
               std::string::npos);
 }
 
@@ -167,7 +167,7 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     }
     std::vector<std::string> files = PackageFiles(QUORVATH_DEB);
     ASSERT_FALSE(files.empty());
-    const std::vector<std::string> debugFiles = PackageFiles(QUORVATH_DDEB);
+    const std::vector<std::string> debugFiles = PackageFiles(QUORVATH_DEBUG_DEB);
     files.insert(files.end(), debugFiles.begin(), debugFiles.end());
     for (const std::string& file : files) {
         if (Exists(file)) {
@@ -200,7 +200,7 @@ TEST_F(Deb, InstalledWithAptItShowsThePictureAndPurgedItLeavesNoFileBehind)
     };
     std::vector<std::string> install = apt;
     install.insert(install.end(),
-                   {"install", "--no-install-recommends", QUORVATH_DEB, QUORVATH_DDEB});
+                   {"install", "--no-install-recommends", QUORVATH_DEB, QUORVATH_DEBUG_DEB});
     std::vector<std::string> purge = apt;
     purge.insert(purge.end(), {"remove", "--purge", "quorvath", "quorvath-dbgsym"});
     auto start = Clock::now();
