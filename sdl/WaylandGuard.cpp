@@ -75,6 +75,11 @@ bool ExplainALostWaylandCompositor()
     return Lost(ConnectionError(g_display));
 }
 
+bool SdlHoldsAWaylandConnection()
+{
+    return g_display != nullptr;
+}
+
 bool ExplainAnUnreachableWaylandCompositor()
 {
     const char* name = std::getenv("WAYLAND_DISPLAY");
