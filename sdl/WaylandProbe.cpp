@@ -149,11 +149,15 @@ WaylandAnswer ReadWaylandAnswer(std::string* pending, bool* seat)
         const std::uint32_t opcode = Word(*pending, 1) & 0xFFFFU;
         const std::size_t size = Word(*pending, 1) >> 16U;
         // A message to an object the client does not know is skipped by its size, even a
-        // size below the header's; one of size 0 is never read.
+        // size below the header's; one of size 0, like one larger than the buffer, is never
+        // read, and the connection ends once the buffer is full.
         const bool known = object == kDisplay || object == kRegistry || object == kCallback;
-        if (pending->size() < size || (!known && size == 0)) {
+        if (size > kBufferBytes || (!known && size == 0)) {
             return pending->size() >= kBufferBytes ? WaylandAnswer::Broken
                                                    : WaylandAnswer::Incomplete;
+        }
+        if (pending->size() < size) {
+            return WaylandAnswer::Incomplete;
         }
         // libwayland reads the arguments from whole words only.
         const std::size_t words = size / 4;
