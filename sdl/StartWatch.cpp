@@ -22,6 +22,7 @@ char g_waylandLine[512];
 char g_otherLine[512];
 
 bool g_xNamed = false;
+bool g_waylandNamed = false;
 
 struct sigaction g_alarmBefore {};
 volatile std::sig_atomic_t g_watching = 0;
@@ -33,11 +34,12 @@ void TimeIsUp(int /*signal*/)
     if (g_watching == 0) {
         return;
     }
-    // During the start, SDL holds a Wayland connection only while its wayland driver is
-    // starting; otherwise it waits for the X server.
-    const char* line = SdlHoldsAWaylandConnection() ? g_waylandLine
-                       : g_xNamed                   ? g_xLine
-                                                    : g_otherLine;
+    // During the start, SDL talks to the compositor only while its wayland driver starts;
+    // otherwise it waits for the X server.
+    const char* line = SdlIsOnTheWaylandCompositor() || (!g_xNamed && g_waylandNamed)
+                           ? g_waylandLine
+                       : g_xNamed ? g_xLine
+                                  : g_otherLine;
     if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
         _exit(1);
     }
@@ -54,12 +56,17 @@ void Stop(int signal)
     std::raise(signal);
 }
 
-void Prepare(char* line, const char* what, const char* name)
+void Prepare(char* line, const char* text)
+{
+    CSDL::FormatFailureLine(line, sizeof g_xLine, "CSDL::Init", text);
+    SDL_strlcat(line, "\n", sizeof g_xLine);
+}
+
+void PrepareFor(char* line, const char* what, const char* name)
 {
     char text[400];
     SDL_snprintf(text, sizeof text, "%s %s did not answer within %u s", what, name, kStartSeconds);
-    CSDL::FormatFailureLine(line, sizeof g_xLine, "CSDL::Init", text);
-    SDL_strlcat(line, "\n", sizeof g_xLine);
+    Prepare(line, text);
 }
 
 } // namespace
@@ -69,10 +76,12 @@ void WatchTheStart()
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     g_xNamed = display != nullptr && *display != '\0';
-    Prepare(g_xLine, "The X server on", g_xNamed ? display : "");
-    Prepare(g_waylandLine, "The Wayland compositor on", wayland != nullptr ? wayland : "");
-    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-    Prepare(g_otherLine, "The display of SDL's video driver", driver != nullptr ? driver : "");
+    g_waylandNamed = wayland != nullptr && *wayland != '\0';
+    PrepareFor(g_xLine, "The X server on", g_xNamed ? display : "");
+    PrepareFor(g_waylandLine, "The Wayland compositor on", g_waylandNamed ? wayland : "");
+    char text[100];
+    SDL_snprintf(text, sizeof text, "No display answered within %u s", kStartSeconds);
+    Prepare(g_otherLine, text);
     struct sigaction action {};
     action.sa_handler = TimeIsUp;
     sigemptyset(&action.sa_mask);

@@ -13,5 +13,5 @@ bool ExplainALostWaylandCompositor();
 // started, sets SDL's error to say so and returns true.
 bool ExplainAnUnreachableWaylandCompositor();
 
-// Whether SDL's wayland driver holds a connection to the compositor now.
-bool SdlHoldsAWaylandConnection();
+// Whether SDL's wayland driver is connecting to the compositor now, or holds a connection.
+bool SdlIsOnTheWaylandCompositor();
