@@ -88,7 +88,7 @@ void WatchTheStart()
     sigaction(SIGALRM, &action, &g_alarmBefore);
     // SDL puts its own handlers only where none is, as here; a signal that the user's shell
     // ignores stays ignored.
-    if (!SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE)) {
+    if (SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE) == SDL_FALSE) {
         for (const int signal : {SIGINT, SIGTERM}) {
             struct sigaction before {};
             sigaction(signal, nullptr, &before);

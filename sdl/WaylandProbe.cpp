@@ -88,6 +88,35 @@ bool ReadGlobal(const std::string& message, std::size_t words, std::string* inte
     return true;
 }
 
+// One whole event to an object of the probe's, of size bytes: Broken where libwayland ends
+// the connection, the verdict at the callback's done, else Incomplete, to read on.
+WaylandAnswer ReadEvent(const std::string& message, std::size_t size, bool* seat)
+{
+    const std::uint32_t object = Word(message, 0);
+    const std::uint32_t opcode = Word(message, 1) & 0xFFFFU;
+    // libwayland reads the arguments from whole words only.
+    const std::size_t words = size / 4;
+    if (object == kCallback) {
+        // wl_callback.done(data).
+        if (opcode != 0 || words < 3) {
+            return WaylandAnswer::Broken;
+        }
+        return *seat ? WaylandAnswer::Seat : WaylandAnswer::NoSeat;
+    }
+    if (object == kRegistry) {
+        // wl_registry.global(name, interface, version), global_remove(name).
+        std::string interface;
+        if (opcode > 1 || (opcode == 0 && !ReadGlobal(message, words, &interface)) ||
+            (opcode == 1 && words < 3)) {
+            return WaylandAnswer::Broken;
+        }
+        *seat = *seat || interface == "wl_seat";
+        return WaylandAnswer::Incomplete;
+    }
+    // wl_display.error ends the connection; delete_id(id) does not.
+    return opcode != 1 || words < 3 ? WaylandAnswer::Broken : WaylandAnswer::Incomplete;
+}
+
 // What the wait for the compositor's next bytes ended with.
 enum class Received { Bytes, End, TimeUp };
 
@@ -146,7 +175,6 @@ WaylandAnswer ReadWaylandAnswer(std::string* pending, bool* seat)
 {
     while (pending->size() >= 8) {
         const std::uint32_t object = Word(*pending, 0);
-        const std::uint32_t opcode = Word(*pending, 1) & 0xFFFFU;
         const std::size_t size = Word(*pending, 1) >> 16U;
         // A message to an object the client does not know is skipped by its size, even a
         // size below the header's; one of size 0, like one larger than the buffer, is never
@@ -159,27 +187,10 @@ WaylandAnswer ReadWaylandAnswer(std::string* pending, bool* seat)
         if (pending->size() < size) {
             return WaylandAnswer::Incomplete;
         }
-        // libwayland reads the arguments from whole words only.
-        const std::size_t words = size / 4;
-        std::string interface;
-        if (object == kCallback) {
-            // wl_callback.done(data).
-            if (opcode != 0 || words < 3) {
-                return WaylandAnswer::Broken;
-            }
-            return *seat ? WaylandAnswer::Seat : WaylandAnswer::NoSeat;
-        }
-        if (object == kRegistry) {
-            // wl_registry.global(name, interface, version), global_remove(name).
-            if (opcode > 1 || (opcode == 0 && !ReadGlobal(*pending, words, &interface)) ||
-                (opcode == 1 && words < 3)) {
-                return WaylandAnswer::Broken;
-            }
-            *seat = *seat || interface == "wl_seat";
-        }
-        // wl_display.error ends the connection; delete_id(id) does not.
-        if (object == kDisplay && (opcode != 1 || words < 3)) {
-            return WaylandAnswer::Broken;
+        const WaylandAnswer answer =
+            known ? ReadEvent(*pending, size, seat) : WaylandAnswer::Incomplete;
+        if (answer != WaylandAnswer::Incomplete) {
+            return answer;
         }
         pending->erase(0, size);
     }

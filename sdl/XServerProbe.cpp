@@ -74,7 +74,7 @@ int ConnectLocally(const std::string& path, std::size_t start, Clock::time_point
         return -1;
     }
     const int milliseconds = MillisecondsLeft(deadline);
-    const timeval wait{milliseconds / 1000, milliseconds % 1000 * 1000};
+    const timeval wait{milliseconds / 1000, static_cast<suseconds_t>(milliseconds % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
         const int error = errno;

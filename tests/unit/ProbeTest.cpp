@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -92,7 +94,7 @@ const WaylandRow kWaylandRows[] = {
      {Message(2, 0, Words({2}) + Text("wl_seat", 7) + Words({1})) + kDone},
      WaylandOffer::Nothing},
     {"ASeatNameWithBytesAfterItsNul",
-     {Message(2, 0, Words({2}) + Text(std::string("wl_seat\0abc", 12), 12) + Words({1})) + kDone},
+     {Message(2, 0, Words({2}) + Text(std::string("wl_seat\0abc", 11), 12) + Words({1})) + kDone},
      WaylandOffer::Seat},
     {"ANameThatBeginsLikeASeat", {Global(2, "wl_seats") + kDone}, WaylandOffer::NoSeat},
     {"AnEmptyInterface",
@@ -368,7 +370,7 @@ TEST(StartWatch, SigintAndSigtermEndAStartThatHangsAtOnceByTheSignal)
         options.out = Stream::Piped;
         Process child = Spawn([&x] { StartAgainst(x.display); }, options);
         // Well inside SDL_Init by then, waiting for the server.
-        usleep(500 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(child.Pid(), signal);
         ASSERT_TRUE(child.WaitForEnd(1.0)) << strsignal(signal);
         EXPECT_EQ(child.Ending(), "killed by signal " + std::to_string(signal));
