@@ -270,7 +270,7 @@ bool ReadXRefusal(const std::string& answer, std::string* reason)
     std::string text = answer.substr(8, std::min(stated, 4 * words));
     bool cut = text.size() < stated;
     // Xorg ends its reasons with a new line, and pads them with NULs.
-    while (!cut && !text.empty() && (text.back() == '\n' || text.back() == '\0')) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) {
         text.pop_back();
     }
     if (text.size() > kReasonLength) {

@@ -29,6 +29,19 @@ namespace {
 
 using Then = FakeServer::Then;
 
+// The probes close what they open: the lowest free descriptor is the same after them.
+int LowestFreeDescriptor()
+{
+    const int fd = dup(0);
+    close(fd);
+    return fd;
+}
+
+const char* Leaked(int before)
+{
+    return LowestFreeDescriptor() == before ? "" : " (a descriptor left open)";
+}
+
 // ---- A Wayland compositor's answer, read as libwayland reads it.
 
 std::string Words(std::initializer_list<std::uint32_t> words)
@@ -106,11 +119,26 @@ const WaylandRow kWaylandRows[] = {
     {"AStringLongerThanItsMessage",
      {Message(2, 0, Words({2}) + Text(std::string("wl_seat\0", 8), 13) + Words({1})) + kDone},
      WaylandOffer::Nothing},
+    {"AGlobalWithoutItsVersionAfterAPaddedName",
+     {Message(2, 0, Words({2}) + Text(std::string("wl_seats\0", 9), 9)) + kDone},
+     WaylandOffer::Nothing},
     {"AGlobalWithoutItsInterface", {Message(2, 0, Words({2, 8})) + kDone}, WaylandOffer::Nothing},
+    {"AGlobalWithItsNameAlone", {Message(2, 0, Words({2})) + kSeat + kDone}, WaylandOffer::Nothing},
     // Sizes: libwayland's buffer holds 4,096 bytes; a message to an unknown object is skipped
     // by its size, even one below the header's.
     {"AMessageAsLargeAsTheBuffer", {Unknown(4096) + kSeat + kDone}, WaylandOffer::Seat},
     {"AMessageLargerThanTheBuffer", {Unknown(4100) + kSeat + kDone}, WaylandOffer::Nothing},
+    {"TheBufferFullOfALargerMessage",
+     {Unknown(5000).substr(0, 4096)},
+     WaylandOffer::Nothing,
+     Then::KeepOpen},
+    // libwayland never reads past it, and waits.
+    {"AMessageOfSizeZeroToAnUnknownObject",
+     {Words({99, 0}) + kSeat + kDone},
+     WaylandOffer::NoAnswer,
+     Then::KeepOpen},
+    // Arguments come in whole words.
+    {"ADoneOneByteShort", {kSeat + Message(3, 0, "abc")}, WaylandOffer::Nothing},
     {"AMessageShorterThanItsHeaderToAnUnknownObject",
      {Words({99, 4U << 16U, 8U << 16U}) + kSeat + kDone},
      WaylandOffer::Seat},
@@ -145,7 +173,9 @@ TEST_P(WaylandAnswer, IsReadAsLibwaylandReadsIt)
     const FakeServer compositor(path, {24, row.parts, row.then});
     const ChildResult child = RunInChild([&path] {
         setenv("WAYLAND_DISPLAY", path.c_str(), 1);
-        std::printf("%d", static_cast<int>(AskTheWaylandCompositor()));
+        const int free = LowestFreeDescriptor();
+        const WaylandOffer offer = AskTheWaylandCompositor();
+        std::printf("%d%s", static_cast<int>(offer), Leaked(free));
     });
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.out, std::to_string(static_cast<int>(row.offer)));
@@ -242,7 +272,9 @@ std::string Explained(const std::string& display)
                unsetenv("WAYLAND_DISPLAY");
                setenv("DISPLAY", display.c_str(), 1);
                SDL_ClearError();
-               std::printf("%s", ExplainTheMissingDisplay() ? SDL_GetError() : "(not explained)");
+               const int free = LowestFreeDescriptor();
+               const bool explained = ExplainTheMissingDisplay();
+               std::printf("%s%s", explained ? SDL_GetError() : "(not explained)", Leaked(free));
            })
         .out;
 }
@@ -301,6 +333,7 @@ TEST(XServerSocket, TheAbstractSocketComesFirstThenTheFileThenTcpOnLocalhost)
         EXPECT_EQ(Explained("unix/" + local), RefusedLine("unix/" + local, "abstract"));
         // Not an X server's name: libxcb asks no one.
         EXPECT_EQ(Explained(local + ".x"), "(not explained)");
+        EXPECT_EQ(Explained(local + ".0x"), "(not explained)");
         EXPECT_EQ(Explained("tcp/" + local), "(not explained)");
     }
     {
