@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -371,10 +374,61 @@ TEST(XServerSocket, AnIpv6AddressInBracketsIsReadAsLibxcbReadsIt)
 
 // ---- A start that the display never finishes.
 
-// An X server that takes the connection and never answers its setup, the only display.
-struct SilentXServer {
-    FakeServer server{"127.0.0.1", {0, {}, Then::KeepOpen}};
-    std::string display = "127.0.0.1:" + std::to_string(server.Port() - 6000);
+// The only display, an X server on loopback where the start hangs: one that takes the
+// connection and never answers its setup, or a port whose queue of connections is full, so
+// that a connect there is never answered.
+enum class Hang { TheSetup, TheConnect };
+
+class HangingXServer {
+public:
+    explicit HangingXServer(Hang hang)
+    {
+        if (hang == Hang::TheSetup) {
+            server = std::make_unique<FakeServer>("127.0.0.1",
+                                                  FakeServer::Script{0, {}, Then::KeepOpen});
+            port = server->Port();
+            return;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+            listen(listener, 0) != 0) {
+            throw std::runtime_error("no listener on loopback");
+        }
+        port = ntohs(address.sin_port);
+        // A backlog of 0 still queues one connection; these fill the queue.
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (connect(clients.back(), reinterpret_cast<sockaddr*>(&address), size) != 0 &&
+                errno != EINPROGRESS) {
+                throw std::runtime_error("no connection to fill the queue");
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ~HangingXServer()
+    {
+        for (const int fd : clients) {
+            close(fd);
+        }
+        if (listener >= 0) {
+            close(listener);
+        }
+    }
+    HangingXServer(const HangingXServer&) = delete;
+    HangingXServer& operator=(const HangingXServer&) = delete;
+
+    std::string Display() const { return "127.0.0.1:" + std::to_string(port - 6000); }
+
+private:
+    std::unique_ptr<FakeServer> server;
+    int listener = -1;
+    std::vector<int> clients;
+    int port = 0;
 };
 
 void StartAgainst(const std::string& display)
@@ -386,22 +440,26 @@ void StartAgainst(const std::string& display)
     g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
 }
 
-TEST(StartWatch, AnXServerThatNeverCompletesTheSetupIsNamedOnceTheTimeIsUp)
+class StartWatch : public ::testing::TestWithParam<Hang> {};
+
+TEST_P(StartWatch, NamesTheXServerOnceTheTimeIsUp)
 {
-    const SilentXServer x;
-    const ChildResult child = RunInChild([&x] { StartAgainst(x.display); });
+    const HangingXServer x(GetParam());
+    const std::string display = x.Display();
+    const ChildResult child = RunInChild([&display] { StartAgainst(display); });
     EXPECT_EQ(child.exitCode, 1);
-    EXPECT_EQ(child.out, "Error in CSDL::Init : The X server on " + x.display +
-                             " did not answer within 10 s\n");
+    EXPECT_EQ(child.out,
+              "Error in CSDL::Init : The X server on " + display + " did not answer within 10 s\n");
 }
 
-TEST(StartWatch, SigintAndSigtermEndAStartThatHangsAtOnceByTheSignal)
+TEST_P(StartWatch, SigintAndSigtermEndTheStartAtOnceByTheSignal)
 {
-    const SilentXServer x;
+    const HangingXServer x(GetParam());
+    const std::string display = x.Display();
     for (const int signal : {SIGINT, SIGTERM}) {
         SpawnOptions options;
         options.out = Stream::Piped;
-        Process child = Spawn([&x] { StartAgainst(x.display); }, options);
+        Process child = Spawn([&display] { StartAgainst(display); }, options);
         // Well inside SDL_Init by then, waiting for the server.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         kill(child.Pid(), signal);
@@ -409,5 +467,10 @@ TEST(StartWatch, SigintAndSigtermEndAStartThatHangsAtOnceByTheSignal)
         EXPECT_EQ(child.Ending(), "killed by signal " + std::to_string(signal));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Probe, StartWatch, ::testing::Values(Hang::TheSetup, Hang::TheConnect),
+                         [](const auto& info) {
+                             return info.param == Hang::TheSetup ? "TheSetup" : "TheConnect";
+                         });
 
 } // namespace
