@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -35,8 +36,10 @@ using Then = FakeServer::Then;
 // The probes close what they open: the lowest free descriptor is the same after them.
 int LowestFreeDescriptor()
 {
-    const int fd = dup(0);
-    close(fd);
+    int fd = 0;
+    while (fcntl(fd, F_GETFD) != -1) {
+        ++fd;
+    }
     return fd;
 }
 
