@@ -40,9 +40,8 @@ void TimeIsUp(int /*signal*/)
                            ? g_waylandLine
                        : g_xNamed ? g_xLine
                                   : g_otherLine;
-    if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
-        _exit(1);
-    }
+    // Where even this write fails, the status still says it.
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
     _exit(1);
 }
 
