@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "sdl/Platform.h"
+#include "sdl/StartWatch.h"
 
 CSDL g_sdl;
 
@@ -16,8 +17,7 @@ namespace {
 // Wayland compositor, it fails instead, saying that they are not available.
 bool FoundNoDisplay(bool started)
 {
-    const char* named = SDL_getenv("SDL_VIDEODRIVER");
-    if (named != nullptr && *named != '\0') {
+    if (TheUserNamedAVideoDriver()) {
         return false;
     }
     if (started) {
@@ -38,6 +38,7 @@ bool FoundNoDisplay(bool started)
 void CSDL::Init(Uint32 flags)
 {
     calling = "CSDL::Init";
+    WatchTheStart();
     if (!PrepareSdl()) {
         ErrorExit("CSDL::Init");
     }
@@ -51,6 +52,7 @@ void CSDL::Init(Uint32 flags)
     if (!started) {
         ErrorExit("CSDL::Init");
     }
+    EndTheStartWatch();
 }
 
 int CSDL::GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect)
@@ -107,6 +109,7 @@ void CSDL::Delay(Uint32 ms)
 int CSDL::PollEvent(SDL_Event* event)
 {
     calling = "CSDL::PollEvent";
+    PassOnAStopRequest();
     return SDL_PollEvent(event);
 }
 
@@ -183,12 +186,25 @@ void CSDL::OutOfMemoryExit(const char* where)
     ErrorExit(where);
 }
 
+void CSDL::FormatFailureLine(char* line, std::size_t size, const char* where, const char* text)
+{
+    std::snprintf(line, size, "Error in %s : %s", where, text);
+    for (char* at = line; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte < 0x20 || byte == 0x7F) {
+            *at = '?';
+        }
+    }
+}
+
 void CSDL::ErrorExit(const char* where)
 {
+    // The alarm of a start that takes too long prints a line of its own.
+    EndTheStartWatch();
     ExplainALostDisplay();
     // SDL's messages are at most 1 KB long.
     char line[1280];
-    std::snprintf(line, sizeof line, "Error in %s : %s", where, SDL_GetError());
+    FormatFailureLine(line, sizeof line, where, SDL_GetError());
     std::printf("%s\n", line);
     ShowFailureWhereStdoutIsSeenByNoOne(line);
     // exit, not _exit: it flushes stdout, which may be a pipe or a file.

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
 // The one door to SDL. Every call is forwarded unchanged; the calls that can fail
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
@@ -10,7 +12,8 @@ public:
     // (SDL 2.26 would draw into memory instead): as "No available video device", or, where
     // a display was named, saying why it did not answer (a compositor that is not there,
     // an X server that refuses the program). And before SDL starts, where the only display
-    // is a Wayland compositor without a seat, on which SDL would crash.
+    // is a Wayland compositor without a seat, on which SDL would crash, or one that does not
+    // answer; and where a display keeps SDL waiting past kStartSeconds (sdl/StartWatch.h).
     void Init(Uint32 flags);
     // Unchecked: a program that cannot learn the area can still open its window.
     int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);
@@ -37,6 +40,11 @@ public:
     [[noreturn]] void ErrorExit(const char* where);
     // The same for an allocation of the program's own, with SDL's words for it.
     [[noreturn]] void OutOfMemoryExit(const char* where);
+    // The failure line without its new line, cut to size. Text from a display server can
+    // hold anything: each control byte shows as '?', so that the line stays one line and
+    // sends the terminal nothing.
+    static void FormatFailureLine(char* line, std::size_t size, const char* where,
+                                  const char* text);
 
     // The wrapper running now, or the last one: failures that SDL meets deep inside a call
     // and does not report are reported under its name.

@@ -33,6 +33,8 @@
 #endif
 
 #if QUORVATH_X11_AND_WAYLAND
+#include <cstdlib>
+
 #include "sdl/WaylandGuard.h"
 #include "sdl/WaylandProbe.h"
 #include "sdl/XServerProbe.h"
@@ -57,10 +59,10 @@ void AskForTrueColorVisuals()
 // XWayland, and a scaled output would show it as a bitmap enlarged and blurred by the
 // compositor. Where the compositor offers a seat and SDL can load EGL to draw there, its
 // own driver comes first and X11 is the fallback. Beside a compositor without a seat, where
-// SDL's wayland driver would crash, only X11 is tried; with no X server to go to, SDL is not
-// started at all. A compositor that is not there, or does not answer, is left to SDL's own
-// search, so that with no display at all the failure is that search's. A driver the user
-// names still decides.
+// SDL's wayland driver would crash, or one that does not answer, where it would wait for
+// good, only X11 is tried; with no X server to go to, SDL is not started at all. A
+// compositor that is not there is left to SDL's own search, so that with no display at all
+// the failure is that search's. A driver the user names still decides.
 bool ChooseBetweenWaylandAndX11()
 {
 #if QUORVATH_X11_AND_WAYLAND
@@ -68,16 +70,27 @@ bool ChooseBetweenWaylandAndX11()
         const char* value = SDL_getenv(name);
         return value != nullptr && *value != '\0';
     };
-    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr || !offered("WAYLAND_DISPLAY")) {
+    if (TheUserNamedAVideoDriver()) {
+        return true;
+    }
+    // SDL reads the variable before its hint, so an empty one would hide the choice below.
+    unsetenv("SDL_VIDEODRIVER");
+    if (!offered("WAYLAND_DISPLAY")) {
         return true;
     }
     const WaylandOffer offer = AskTheWaylandCompositor();
+    const bool unusable = offer == WaylandOffer::NoSeat || offer == WaylandOffer::NoAnswer;
     if (offer == WaylandOffer::NoSeat && !offered("DISPLAY")) {
         SDL_SetError("The Wayland compositor on %s offers no seat (no keyboard, pointer or touch)",
                      SDL_getenv("WAYLAND_DISPLAY"));
         return false;
     }
-    if (offer == WaylandOffer::NoSeat) {
+    if (offer == WaylandOffer::NoAnswer && !offered("DISPLAY")) {
+        SDL_SetError("The Wayland compositor on %s did not answer within %d s",
+                     SDL_getenv("WAYLAND_DISPLAY"), kWaylandAnswerSeconds);
+        return false;
+    }
+    if (unusable) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
     } else if (offer == WaylandOffer::Seat && offered("DISPLAY") && EglLoads()) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland,x11", SDL_HINT_DEFAULT);
@@ -168,6 +181,12 @@ void DrawInSoftwareInTheBrowser()
 }
 
 } // namespace
+
+bool TheUserNamedAVideoDriver()
+{
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    return named != nullptr && *named != '\0';
+}
 
 bool PrepareSdl()
 {

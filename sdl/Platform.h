@@ -3,6 +3,10 @@
 // What differs from one platform to the next, kept in this one place of the SDL layer. CSDL
 // calls these around the SDL calls they concern; each does nothing where its platform is not.
 
+// Whether the user's environment names SDL's video driver. An empty SDL_VIDEODRIVER names
+// none, as SDL reads it.
+bool TheUserNamedAVideoDriver();
+
 // Gives SDL the settings it must have before it starts. False, with SDL's error set, where
 // SDL must not start at all.
 bool PrepareSdl();

@@ -34,6 +34,8 @@ using DisplayCall = int (*)(wl_display*);
 // The connection SDL holds, errno from a failed connect, and the error of a connection
 // that was lost before SDL let it go.
 wl_display* g_display = nullptr;
+// Read by the start's alarm, which may come while libwayland connects.
+volatile bool g_connecting = false;
 int g_connectError = 0;
 int g_lostError = 0;
 
@@ -75,6 +77,11 @@ bool ExplainALostWaylandCompositor()
     return Lost(ConnectionError(g_display));
 }
 
+bool SdlIsOnTheWaylandCompositor()
+{
+    return g_connecting || g_display != nullptr;
+}
+
 bool ExplainAnUnreachableWaylandCompositor()
 {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -94,7 +101,9 @@ extern "C" {
 wl_display* wl_display_connect(const char* name)
 {
     static const auto next = Next<wl_display* (*)(const char*)>("wl_display_connect");
+    g_connecting = true;
     wl_display* display = next(name);
+    g_connecting = false;
     g_connectError = display == nullptr ? errno : 0;
     g_display = display;
     return display;

@@ -12,3 +12,6 @@ bool ExplainALostWaylandCompositor();
 // Where WAYLAND_DISPLAY names a compositor that SDL could not reach or lost while it
 // started, sets SDL's error to say so and returns true.
 bool ExplainAnUnreachableWaylandCompositor();
+
+// Whether SDL's wayland driver is connecting to the compositor now, or holds a connection.
+bool SdlIsOnTheWaylandCompositor();

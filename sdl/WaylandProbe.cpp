@@ -19,9 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A compositor that takes longer than this to list its globals is left to SDL's own search.
-constexpr auto kAnswerTime = std::chrono::seconds(2);
-
 // The objects of the conversation: the display, which every client has, and the two that
 // the program's requests create.
 constexpr std::uint32_t kDisplay = 1;
@@ -62,44 +59,82 @@ int Connect()
 // message's size in bytes (header included) in its high half and the opcode in its low
 // half, then the arguments, all in the host's byte order. A string is its length, NUL
 // included, then its bytes, padded to a whole word.
-std::uint32_t Word(const std::string& bytes, std::size_t at)
+std::uint32_t Word(const std::string& bytes, std::size_t word)
 {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes.data() + at, sizeof word);
-    return word;
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + 4 * word, sizeof value);
+    return value;
 }
 
-// The interface of a wl_registry.global event, whose arguments are the global's name, its
-// interface and its version.
-std::string Interface(const std::string& message, std::uint32_t size)
+// libwayland reads into a buffer of this many bytes: a message that does not fit there ends
+// the connection once the buffer is full.
+constexpr std::size_t kBufferBytes = 4096;
+
+// Whether a wl_registry.global event (name, interface, version) is whole, as libwayland
+// checks it, and the interface as its listener compares it, up to the first NUL.
+bool ReadGlobal(const std::string& message, std::size_t words, std::string* interface)
 {
-    constexpr std::uint32_t kText = 16;
-    if (size < kText) {
-        return {};
+    if (words < 4) {
+        return false;
     }
-    const std::uint32_t length = Word(message, kText - 4);
-    if (length == 0 || length > size - kText) {
-        return {};
+    const std::uint32_t length = Word(message, 3);
+    const std::size_t lengthInWords = (std::size_t{length} + 3) / 4;
+    // The version follows the string.
+    if (length == 0 || words - 4 < lengthInWords || words - 4 - lengthInWords < 1 ||
+        message[16 + length - 1] != '\0') {
+        return false;
     }
-    return message.substr(kText, length - 1);
+    *interface = message.c_str() + 16;
+    return true;
 }
 
-// Waits until bytes come, or the time is up; false when none will come.
-bool Receive(int fd, Clock::time_point deadline, std::string* received)
+// One whole event to an object of the probe's, of size bytes: Broken where libwayland ends
+// the connection, the verdict at the callback's done, else Incomplete, to read on.
+WaylandAnswer ReadEvent(const std::string& message, std::size_t size, bool* seat)
+{
+    const std::uint32_t object = Word(message, 0);
+    const std::uint32_t opcode = Word(message, 1) & 0xFFFFU;
+    // libwayland reads the arguments from whole words only.
+    const std::size_t words = size / 4;
+    if (object == kCallback) {
+        // wl_callback.done(data).
+        if (opcode != 0 || words < 3) {
+            return WaylandAnswer::Broken;
+        }
+        return *seat ? WaylandAnswer::Seat : WaylandAnswer::NoSeat;
+    }
+    if (object == kRegistry) {
+        // wl_registry.global(name, interface, version), global_remove(name).
+        std::string interface;
+        if (opcode > 1 || (opcode == 0 && !ReadGlobal(message, words, &interface)) ||
+            (opcode == 1 && words < 3)) {
+            return WaylandAnswer::Broken;
+        }
+        *seat = *seat || interface == "wl_seat";
+        return WaylandAnswer::Incomplete;
+    }
+    // wl_display.error ends the connection; delete_id(id) does not.
+    return opcode != 1 || words < 3 ? WaylandAnswer::Broken : WaylandAnswer::Incomplete;
+}
+
+// What the wait for the compositor's next bytes ended with.
+enum class Received { Bytes, End, TimeUp };
+
+Received Receive(int fd, Clock::time_point deadline, std::string* received)
 {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd ready{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        return false;
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count()) + 1) == 0) {
+        return Received::TimeUp;
     }
-    char chunk[4096];
+    char chunk[kBufferBytes];
     const ssize_t count = recv(fd, chunk, sizeof chunk, 0);
     if (count <= 0) {
-        return false;
+        return Received::End;
     }
     received->append(chunk, static_cast<std::size_t>(count));
-    return true;
+    return Received::Bytes;
 }
 
 // The registry lists the globals; the callback is done once the compositor has handled the
@@ -112,33 +147,55 @@ WaylandOffer Ask(int fd)
     if (send(fd, requests, sizeof requests, MSG_NOSIGNAL) != sizeof requests) {
         return WaylandOffer::Nothing;
     }
-    const auto deadline = Clock::now() + kAnswerTime;
-    std::string received;
+    const auto deadline = Clock::now() + std::chrono::seconds(kWaylandAnswerSeconds);
+    std::string pending;
     bool seat = false;
-    while (Receive(fd, deadline, &received)) {
-        while (received.size() >= 8) {
-            const std::uint32_t object = Word(received, 0);
-            const std::uint32_t size = Word(received, 4) >> 16U;
-            // wl_callback.done and wl_registry.global are both their interface's event 0.
-            const bool eventZero = (Word(received, 4) & 0xFFFFU) == 0;
-            if (size < 8 || size % 4 != 0) {
-                return WaylandOffer::Nothing;
-            }
-            if (received.size() < size) {
-                break;
-            }
-            if (object == kCallback && eventZero) {
-                return seat ? WaylandOffer::Seat : WaylandOffer::NoSeat;
-            }
-            seat = seat ||
-                   (object == kRegistry && eventZero && Interface(received, size) == "wl_seat");
-            received.erase(0, size);
+    for (;;) {
+        const Received received = Receive(fd, deadline, &pending);
+        if (received != Received::Bytes) {
+            // One that closed the connection is one that libwayland has lost too.
+            return received == Received::TimeUp ? WaylandOffer::NoAnswer : WaylandOffer::Nothing;
+        }
+        switch (ReadWaylandAnswer(&pending, &seat)) {
+        case WaylandAnswer::Incomplete:
+            break;
+        case WaylandAnswer::Broken:
+            return WaylandOffer::Nothing;
+        case WaylandAnswer::NoSeat:
+            return WaylandOffer::NoSeat;
+        case WaylandAnswer::Seat:
+            return WaylandOffer::Seat;
         }
     }
-    return WaylandOffer::Nothing;
 }
 
 } // namespace
+
+WaylandAnswer ReadWaylandAnswer(std::string* pending, bool* seat)
+{
+    while (pending->size() >= 8) {
+        const std::uint32_t object = Word(*pending, 0);
+        const std::size_t size = Word(*pending, 1) >> 16U;
+        // A message to an object the client does not know is skipped by its size, even a
+        // size below the header's; one of size 0, like one larger than the buffer, is never
+        // read, and the connection ends once the buffer is full.
+        const bool known = object == kDisplay || object == kRegistry || object == kCallback;
+        if (size > kBufferBytes || (!known && size == 0)) {
+            return pending->size() >= kBufferBytes ? WaylandAnswer::Broken
+                                                   : WaylandAnswer::Incomplete;
+        }
+        if (pending->size() < size) {
+            return WaylandAnswer::Incomplete;
+        }
+        const WaylandAnswer answer =
+            known ? ReadEvent(*pending, size, seat) : WaylandAnswer::Incomplete;
+        if (answer != WaylandAnswer::Incomplete) {
+            return answer;
+        }
+        pending->erase(0, size);
+    }
+    return WaylandAnswer::Incomplete;
+}
 
 WaylandOffer AskTheWaylandCompositor()
 {

@@ -10,18 +10,22 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A server that takes longer than this to answer is not explained.
-constexpr auto kAnswerTime = std::chrono::seconds(2);
 
 int MillisecondsLeft(Clock::time_point deadline)
 {
@@ -31,13 +35,14 @@ int MillisecondsLeft(Clock::time_point deadline)
 }
 
 // Non-blocking, so that a host that does not answer costs no more than the time allowed.
-int ConnectTo(const sockaddr* address, socklen_t size, Clock::time_point deadline)
+int ConnectOverTcpTo(const addrinfo& address, Clock::time_point deadline)
 {
-    const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd =
+        socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
     if (fd < 0) {
         return -1;
     }
-    if (connect(fd, address, size) != 0) {
+    if (connect(fd, address.ai_addr, address.ai_addrlen) != 0) {
         pollfd ready{fd, POLLOUT, 0};
         int error = errno;
         socklen_t length = sizeof error;
@@ -50,69 +55,168 @@ int ConnectTo(const sockaddr* address, socklen_t size, Clock::time_point deadlin
     return fd;
 }
 
-// The local server's socket, in the file system or, on Linux, in the abstract namespace.
-int ConnectLocally(const std::string& number, Clock::time_point deadline)
+// A local socket, in the abstract namespace (start 1) or the file system (start 0). It
+// waits for a server too busy to take the connection at once, as libxcb does, but no longer
+// than the time allowed. errno says why it failed.
+int ConnectLocally(const std::string& path, std::size_t start, Clock::time_point deadline)
 {
-    const std::string path = "/tmp/.X11-unix/X" + number;
-    for (const std::size_t start : {std::size_t{0}, std::size_t{1}}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path + start, sizeof address.sun_path - 1 - start);
-        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start +
-                                                 path.size() + (start == 0 ? 1 : 0));
-        const int fd = ConnectTo(reinterpret_cast<const sockaddr*>(&address), size, deadline);
-        if (fd >= 0) {
-            return fd;
-        }
-    }
-    return -1;
-}
-
-int ConnectOverTcp(const std::string& host, const std::string& number, Clock::time_point deadline)
-{
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const std::string port = std::to_string(6000 + std::atoi(number.c_str()));
-    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (start + path.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = -1;
-    for (const addrinfo* at = found; at != nullptr && fd < 0; at = at->ai_next) {
-        fd = ConnectTo(at->ai_addr, at->ai_addrlen, deadline);
+    path.copy(address.sun_path + start, path.size());
+    // The file's name ends with its NUL; the abstract name is its bytes alone.
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
     }
-    freeaddrinfo(found);
+    const int milliseconds = MillisecondsLeft(deadline);
+    const timeval wait{milliseconds / 1000, static_cast<suseconds_t>(milliseconds % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
     return fd;
 }
 
-// DISPLAY is [host]:number[.screen]: no host, or unix, is the local server.
+// getaddrinfo has no deadline and cannot be stopped: it runs on a thread of its own, left
+// to finish alone when the time is up, and the last of the two to let the result go frees it.
+struct Lookup {
+    Lookup() = default;
+    ~Lookup()
+    {
+        if (found != nullptr) {
+            freeaddrinfo(found);
+        }
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    addrinfo* found = nullptr;
+};
+
+std::shared_ptr<Lookup> LookUp(const std::string& host, const std::string& port,
+                               const addrinfo& hints, Clock::time_point deadline)
+{
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, port, hints] {
+            addrinfo* found = nullptr;
+            if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) {
+                found = nullptr;
+            }
+            const std::lock_guard<std::mutex> hold(lookup->mutex);
+            lookup->found = found;
+            lookup->finished = true;
+            lookup->done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> hold(lookup->mutex);
+    if (!lookup->done.wait_until(hold, deadline, [&lookup] { return lookup->finished; })) {
+        return nullptr;
+    }
+    return lookup;
+}
+
+// libxcb's TCP: a protocol other than tcp, inet or inet6 has none, no host is localhost, and
+// a host in brackets is an IPv6 address.
+int ConnectOverTcp(std::string host, const char* protocol, unsigned short port,
+                   Clock::time_point deadline)
+{
+    if (protocol != nullptr && std::strcmp(protocol, "tcp") != 0 &&
+        std::strcmp(protocol, "inet") != 0 && std::strcmp(protocol, "inet6") != 0) {
+        return -1;
+    }
+    if (host.empty()) {
+        host = "localhost";
+    }
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+        hints.ai_flags |= AI_NUMERICHOST;
+        hints.ai_family = AF_INET6;
+    }
+    const auto lookup = LookUp(host, std::to_string(port), hints, deadline);
+    int fd = -1;
+    for (const addrinfo* at = lookup != nullptr ? lookup->found : nullptr; at != nullptr && fd < 0;
+         at = at->ai_next) {
+        fd = ConnectOverTcpTo(*at, deadline);
+    }
+    return fd;
+}
+
+// DISPLAY as libxcb 1.15 reads and opens it: [protocol/][host]:number[.screen]. No host, or
+// unix, is the local server: its abstract socket first, then its file, then TCP on
+// localhost where no protocol was named.
 int Connect(const std::string& display, Clock::time_point deadline)
 {
-    const std::size_t colon = display.rfind(':');
+    const std::size_t slash = display.rfind('/');
+    const bool named = slash != std::string::npos;
+    const std::string protocolName = named ? display.substr(0, slash) : "";
+    const char* protocol = named ? protocolName.c_str() : nullptr;
+    const std::string name = named ? display.substr(slash + 1) : display;
+    const std::size_t colon = name.rfind(':');
     if (colon == std::string::npos) {
         return -1;
     }
-    const std::string host = display.substr(0, colon);
-    const std::string number = display.substr(colon + 1, display.find('.', colon) - colon - 1);
-    if (number.empty() || number.size() > 5 ||
-        number.find_first_not_of("0123456789") != std::string::npos) {
+    const char* digits = name.c_str() + colon + 1;
+    char* dot = nullptr;
+    const unsigned long number = std::strtoul(digits, &dot, 10);
+    if (dot == digits || (*dot != '\0' && *dot != '.')) {
         return -1;
     }
-    return host.empty() || host == "unix" ? ConnectLocally(number, deadline)
-                                          : ConnectOverTcp(host, number, deadline);
+    if (*dot == '.') {
+        char* end = nullptr;
+        std::strtoul(dot + 1, &end, 10);
+        if (end == dot + 1 || *end != '\0') {
+            return -1;
+        }
+    }
+    const std::string host = name.substr(0, colon);
+    const auto port = static_cast<unsigned short>(6000 + static_cast<int>(number));
+    if ((protocol == nullptr || protocolName != "unix") && !host.empty() && host != "unix") {
+        return ConnectOverTcp(host, protocol, port, deadline);
+    }
+    if (protocol != nullptr && protocolName != "unix") {
+        return -1;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(static_cast<int>(number));
+    int fd = ConnectLocally(path, 1, deadline);
+    if (fd >= 0 || (errno != ENOENT && errno != ECONNREFUSED)) {
+        return fd;
+    }
+    fd = ConnectLocally(path, 0, deadline);
+    if (fd < 0 && protocol == nullptr && host.empty()) {
+        fd = ConnectOverTcp(host, protocol, port, deadline);
+    }
+    return fd;
 }
 
-// Reads until count bytes are there or the server closes the connection; false where the
-// time is up first.
+// Reads until count bytes are there, the server closes the connection or the time is up;
+// false where the time was up before any byte came.
 bool Receive(int fd, std::size_t count, Clock::time_point deadline, std::string* received)
 {
     while (received->size() < count) {
         pollfd ready{fd, POLLIN, 0};
         char chunk[1024];
         if (poll(&ready, 1, MillisecondsLeft(deadline)) != 1) {
-            return false;
+            return !received->empty();
         }
-        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        const ssize_t got = recv(fd, chunk, std::min(sizeof chunk, count - received->size()), 0);
         if (got <= 0) {
             return true;
         }
@@ -121,10 +225,14 @@ bool Receive(int fd, std::size_t count, Clock::time_point deadline, std::string*
     return true;
 }
 
+std::size_t Byte(const std::string& answer, std::size_t at)
+{
+    return static_cast<unsigned char>(answer[at]);
+}
+
 // The X protocol's connection setup, without credentials, in big-endian byte order: the
 // server answers with 8 bytes, the first 0 for Failed, 1 for Success or 2 for Authenticate,
-// the last two the words of text that follow. Failed gives its reason's length in the
-// second byte. Returns whether the server refused, and why.
+// the last two the number of words that follow. Returns whether the server refused, and why.
 bool Refused(int fd, Clock::time_point deadline, std::string* reason)
 {
     const unsigned char setup[12] = {'B', 0, 0, 11};
@@ -136,6 +244,18 @@ bool Refused(int fd, Clock::time_point deadline, std::string* reason)
     if (!Receive(fd, 8, deadline, &answer)) {
         return false;
     }
+    if (answer.size() == 8) {
+        // More than the line can show is not read.
+        const std::size_t words = Byte(answer, 6) << 8U | Byte(answer, 7);
+        Receive(fd, 8 + std::min(4 * words, kReasonLength + 4), deadline, &answer);
+    }
+    return ReadXRefusal(answer, reason);
+}
+
+} // namespace
+
+bool ReadXRefusal(const std::string& answer, std::string* reason)
+{
     if (answer.empty()) {
         // Closed at once, as ssh's forwarding does with a client that has no cookie.
         *reason = "no reason given";
@@ -144,22 +264,30 @@ bool Refused(int fd, Clock::time_point deadline, std::string* reason)
     if (answer.size() < 8 || (answer[0] != 0 && answer[0] != 2)) {
         return false;
     }
-    const auto byte = [&answer](std::size_t at) { return static_cast<unsigned char>(answer[at]); };
-    const std::size_t words = std::size_t{byte(6)} << 8U | byte(7);
-    Receive(fd, 8 + 4 * words, deadline, &answer);
-    const std::size_t length = answer[0] == 0 ? byte(1) : 4 * words;
-    *reason = answer.substr(8, length);
+    const std::size_t words = Byte(answer, 6) << 8U | Byte(answer, 7);
+    // Failed gives the reason's length in its second byte; the words may hold more.
+    const std::size_t stated = answer[0] == 0 ? Byte(answer, 1) : 4 * words;
+    std::string text = answer.substr(8, std::min(stated, 4 * words));
+    bool cut = text.size() < stated;
     // Xorg ends its reasons with a new line, and pads them with NULs.
-    while (!reason->empty() && (reason->back() == '\n' || reason->back() == '\0')) {
-        reason->pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0')) {
+        text.pop_back();
     }
-    if (reason->empty()) {
-        *reason = "no reason given";
+    if (text.size() > kReasonLength) {
+        text.resize(kReasonLength);
+        cut = true;
+    }
+    for (char& c : text) {
+        if (c < ' ' || c > '~') {
+            c = '?';
+        }
+    }
+    *reason = text.empty() && !cut ? "no reason given" : text;
+    if (cut) {
+        *reason += "... (cut)";
     }
     return true;
 }
-
-} // namespace
 
 bool ExplainARefusingXServer()
 {
@@ -167,7 +295,7 @@ bool ExplainARefusingXServer()
     if (display == nullptr || *display == '\0') {
         return false;
     }
-    const auto deadline = Clock::now() + kAnswerTime;
+    const auto deadline = Clock::now() + std::chrono::seconds(kXAnswerSeconds);
     const int fd = Connect(display, deadline);
     if (fd < 0) {
         return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FakeServer.h"
 #include "TempFolder.h"
 #include "sdl/CSDL.h"
 #include "sdl/Platform.h"
@@ -120,7 +121,12 @@ const Start kStarts[] = {
     {"ANameWithoutARuntimeFolder", {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "XDG_RUNTIME_DIR="}, ""},
     {"ADeadSocket", {"DISPLAY=:9", "WAYLAND_DISPLAY=dead"}, ""},
     {"APathLongerThanSunPath", {"DISPLAY=:9", "WAYLAND_DISPLAY=" + kLongPath}, ""},
-    {"ACompositorThatNeverAnswers", {"DISPLAY=:9", "WAYLAND_DISPLAY=silent"}, ""},
+    {"ACompositorThatNeverAnswersBesideX11", {"DISPLAY=:9", "WAYLAND_DISPLAY=silent"}, "x11"},
+    {"ACompositorThatNeverAnswersAlone",
+     {"WAYLAND_DISPLAY=silent"},
+     "",
+     "1",
+     "The Wayland compositor on silent did not answer within 2 s"},
     // SDL's own search tries X11 first, and finds no server without DISPLAY.
     {"NoX11BesideIt", {"WAYLAND_DISPLAY=seat"}, ""},
     {"NoEglToDrawWith",
@@ -133,6 +139,15 @@ const Start kStarts[] = {
      "1",
      "The Wayland compositor on seatless offers no seat (no keyboard, pointer or touch)"},
     {"ADriverTheUserNamed", {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEODRIVER=x11"}, "x11"},
+    // Empty, it names none, for the program as for SDL.
+    {"AnEmptyDriverBesideASeatlessCompositor",
+     {"WAYLAND_DISPLAY=seatless", "SDL_VIDEODRIVER="},
+     "",
+     "1",
+     "The Wayland compositor on seatless offers no seat (no keyboard, pointer or touch)"},
+    {"AnEmptyDriverBesideASeat",
+     {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEODRIVER="},
+     "wayland,x11"},
     {"TheUsersOwnDirectColorSetting",
      {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEO_X11_NODIRECTCOLOR=0"},
      "wayland,x11",
@@ -200,146 +215,12 @@ TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
 INSTANTIATE_TEST_SUITE_P(Platform, PrepareSdl, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An X server of the test's own on 127.0.0.1, in a child process: to each client it reads
-// the connection setup from, it sends reply, then closes the connection; a silent one sends
-// nothing and keeps the first connection open. None binds its port and listens on nothing.
-class XServerOfOurOwn {
-public:
-    enum class Kind { None, Answers, Silent };
-
-    XServerOfOurOwn(Kind kind, const std::string& reply)
-    {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
-            (kind != Kind::None && listen(listener, 1) != 0)) {
-            throw std::runtime_error("no socket for an X server");
-        }
-        port = ntohs(address.sin_port);
-        if (kind == Kind::None) {
-            return;
-        }
-        pid = fork();
-        if (pid < 0) {
-            throw std::runtime_error("no child for an X server");
-        }
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            for (;;) {
-                const int client = accept(listener, nullptr, nullptr);
-                char setup[12];
-                if (client < 0 || recv(client, setup, sizeof setup, MSG_WAITALL) != sizeof setup) {
-                    _exit(1);
-                }
-                if (kind == Kind::Silent) {
-                    pause();
-                }
-                send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-                close(client);
-            }
-        }
-    }
-    ~XServerOfOurOwn()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close(listener);
-    }
-    XServerOfOurOwn(const XServerOfOurOwn&) = delete;
-    XServerOfOurOwn& operator=(const XServerOfOurOwn&) = delete;
-
-    // DISPLAY for it: its TCP port is 6000 plus the display's number.
-    std::string Display() const { return "127.0.0.1:" + std::to_string(port - 6000); }
-
-private:
-    int listener = -1;
-    int port = 0;
-    pid_t pid = -1;
-};
-
-// The server's answer to a connection setup: the code (0 Failed, 2 Authenticate, 1 Success),
-// for Failed the reason's length, the protocol's version 11.0, the number of words of text
-// that follow, then the text, padded with NULs to whole words.
-std::string Answer(char code, const std::string& text)
-{
-    const std::size_t words = (text.size() + 3) / 4;
-    std::string answer = {code,
-                          static_cast<char>(code == 0 ? text.size() : 0),
-                          '\0',
-                          '\x0B',
-                          '\0',
-                          '\0',
-                          static_cast<char>(words >> 8U),
-                          static_cast<char>(words & 0xFFU)};
-    answer += text;
-    answer.resize(8 + 4 * words, '\0');
-    return answer;
-}
-
-// What the X server on DISPLAY does with a client that has no cookie, and the reason the
-// failure line then gives, if any.
-struct Refusal {
-    const char* name;
-    XServerOfOurOwn::Kind kind;
-    std::string reply;
-    const char* reason;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* os)
-{
-    *os << refusal.name;
-}
-
-const Refusal kRefusals[] = {
-    // Xorg and Xvfb without the client's cookie, as after su or under sudo.
-    {"FailedWithItsReason", XServerOfOurOwn::Kind::Answers,
-     Answer(0, "Authorization required, but no authorization protocol specified\n"),
-     "Authorization required, but no authorization protocol specified"},
-    {"AskedToAuthenticate", XServerOfOurOwn::Kind::Answers, Answer(2, "Authentication required"),
-     "Authentication required"},
-    // ssh's forwarding, to a client without its cookie.
-    {"ClosedAtOnce", XServerOfOurOwn::Kind::Answers, "", "no reason given"},
-    {"Accepted", XServerOfOurOwn::Kind::Answers, Answer(1, ""), nullptr},
-    // No refusal, whatever keeps it: SDL's own words stand.
-    {"SilentUntilTheTimeIsUp", XServerOfOurOwn::Kind::Silent, "", nullptr},
-    {"NoServerThere", XServerOfOurOwn::Kind::None, "", nullptr},
-};
-
-class XServerRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(XServerRefusal, IsNamedWithTheServersReasonAndNothingElseIs)
-{
-    const Refusal& refusal = GetParam();
-    const XServerOfOurOwn server(refusal.kind, refusal.reply);
-    const std::string display = server.Display();
-    const ChildResult child = RunInChild([&display] {
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("DISPLAY", display.c_str(), 1);
-        SDL_ClearError();
-        std::printf("%s", ExplainTheMissingDisplay() ? SDL_GetError() : "(not explained)");
-    });
-    EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(child.out, refusal.reason == nullptr
-                             ? "(not explained)"
-                             : "The X server on " + display + " refused the connection (" +
-                                   refusal.reason + ")");
-}
-
-INSTANTIATE_TEST_SUITE_P(Platform, XServerRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // Beside a compositor without a seat SDL is given X11 alone. Where X11 cannot show the
 // window either, the line says why no display answered, as where SDL searches by itself,
 // not which drivers the program gave it; a driver the user named keeps SDL's own words.
 struct NoDisplay {
     const char* name;
-    XServerOfOurOwn::Kind kind;
+    bool xServer;
     const char* driver;
     const char* line;
 };
@@ -350,13 +231,11 @@ void PrintTo(const NoDisplay& row, std::ostream* os)
 }
 
 const NoDisplay kNoDisplays[] = {
-    {"NoXServerThere", XServerOfOurOwn::Kind::None, nullptr,
-     "Error in CSDL::Init : No available video device"},
-    {"AnXServerThatRefuses", XServerOfOurOwn::Kind::Answers, nullptr,
+    {"NoXServerThere", false, nullptr, "Error in CSDL::Init : No available video device"},
+    {"AnXServerThatRefuses", true, nullptr,
      "Error in CSDL::Init : The X server on {display} refused the connection (Authorization "
      "required, but no authorization protocol specified)"},
-    {"TheUsersOwnDriver", XServerOfOurOwn::Kind::None, "x11",
-     "Error in CSDL::Init : x11 not available"},
+    {"TheUsersOwnDriver", false, "x11", "Error in CSDL::Init : x11 not available"},
 };
 
 class BesideASeatlessCompositor : public ::testing::TestWithParam<NoDisplay> {};
@@ -366,9 +245,11 @@ TEST_P(BesideASeatlessCompositor, InitSaysWhyNoDisplayAnswered)
     const NoDisplay& row = GetParam();
     const TempFolder runtime("seatless");
     const Compositor seatless(runtime.Path() + "/seatless", false);
-    const XServerOfOurOwn server(
-        row.kind, Answer(0, "Authorization required, but no authorization protocol specified\n"));
-    const std::string display = server.Display();
+    // Xorg's answer to a client without its cookie.
+    const std::string refusal = std::string("\0\x40\0\x0B\0\0\0\x10", 8) +
+                                "Authorization required, but no authorization protocol specified\n";
+    const FakeServer server("127.0.0.1", {12, {refusal}, FakeServer::Then::Close, row.xServer});
+    const std::string display = "127.0.0.1:" + std::to_string(server.Port() - 6000);
     const ChildResult child = RunInChild([&] {
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
         setenv("WAYLAND_DISPLAY", "seatless", 1);

@@ -1,0 +1,131 @@
+#include "sdl/StartWatch.h"
+
+#include "sdl/PlatformConditions.h"
+
+#if QUORVATH_X11_AND_WAYLAND
+#include <SDL.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "sdl/CSDL.h"
+#include "sdl/WaylandGuard.h"
+
+namespace {
+
+// The lines the alarm may print, made before SDL starts: the handler may only write.
+char g_xLine[512];
+char g_waylandLine[512];
+char g_otherLine[512];
+
+bool g_xNamed = false;
+bool g_waylandNamed = false;
+
+struct sigaction g_alarmBefore {};
+volatile std::sig_atomic_t g_watching = 0;
+volatile std::sig_atomic_t g_polling = 0;
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void TimeIsUp(int /*signal*/)
+{
+    if (g_watching == 0) {
+        return;
+    }
+    // During the start, SDL talks to the compositor only while its wayland driver starts;
+    // otherwise it waits for the X server.
+    const char* line = SdlIsOnTheWaylandCompositor() || (!g_xNamed && g_waylandNamed)
+                           ? g_waylandLine
+                       : g_xNamed ? g_xLine
+                                  : g_otherLine;
+    // Where even this write fails, the status still says it.
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
+    _exit(1);
+}
+
+void Stop(int signal)
+{
+    if (g_polling != 0) {
+        g_stopRequested = 1;
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Prepare(char* line, const char* text)
+{
+    CSDL::FormatFailureLine(line, sizeof g_xLine, "CSDL::Init", text);
+    SDL_strlcat(line, "\n", sizeof g_xLine);
+}
+
+void PrepareFor(char* line, const char* what, const char* name)
+{
+    char text[400];
+    SDL_snprintf(text, sizeof text, "%s %s did not answer within %u s", what, name, kStartSeconds);
+    Prepare(line, text);
+}
+
+} // namespace
+
+void WatchTheStart()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    g_xNamed = display != nullptr && *display != '\0';
+    g_waylandNamed = wayland != nullptr && *wayland != '\0';
+    PrepareFor(g_xLine, "The X server on", g_xNamed ? display : "");
+    PrepareFor(g_waylandLine, "The Wayland compositor on", g_waylandNamed ? wayland : "");
+    char text[100];
+    SDL_snprintf(text, sizeof text, "No display answered within %u s", kStartSeconds);
+    Prepare(g_otherLine, text);
+    struct sigaction action {};
+    action.sa_handler = TimeIsUp;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &g_alarmBefore);
+    // SDL puts its own handlers only where none is, as here; a signal that the user's shell
+    // ignores stays ignored.
+    if (SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE) == SDL_FALSE) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            struct sigaction before {};
+            sigaction(signal, nullptr, &before);
+            if (before.sa_handler == SIG_DFL) {
+                action.sa_handler = Stop;
+                sigaction(signal, &action, nullptr);
+            }
+        }
+    }
+    g_watching = 1;
+    alarm(kStartSeconds);
+}
+
+void EndTheStartWatch()
+{
+    if (g_watching == 0) {
+        return;
+    }
+    g_watching = 0;
+    alarm(0);
+    sigaction(SIGALRM, &g_alarmBefore, nullptr);
+}
+
+void PassOnAStopRequest()
+{
+    g_polling = 1;
+    if (g_stopRequested != 0) {
+        g_stopRequested = 0;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+#else
+
+void WatchTheStart() {}
+void EndTheStartWatch() {}
+void PassOnAStopRequest() {}
+
+#endif
