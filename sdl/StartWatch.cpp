@@ -55,17 +55,18 @@ void Stop(int signal)
     std::raise(signal);
 }
 
-void Prepare(char* line, const char* text)
-{
-    CSDL::FormatFailureLine(line, sizeof g_xLine, "CSDL::Init", text);
-    SDL_strlcat(line, "\n", sizeof g_xLine);
-}
-
-void PrepareFor(char* line, const char* what, const char* name)
+// Makes a line the alarm may print: format has the display's name (%s) before the seconds
+// of the watch (%u), or, where no display is named, the seconds alone.
+void WatchLine(const char* format, const char* name, char (&line)[sizeof g_xLine])
 {
     char text[400];
-    SDL_snprintf(text, sizeof text, "%s %s did not answer within %u s", what, name, kStartSeconds);
-    Prepare(line, text);
+    if (name != nullptr) {
+        SDL_snprintf(text, sizeof text, format, name, kStartSeconds);
+    } else {
+        SDL_snprintf(text, sizeof text, format, kStartSeconds);
+    }
+    CSDL::FormatFailureLine(line, sizeof line, "CSDL::Init", text);
+    SDL_strlcat(line, "\n", sizeof line);
 }
 
 } // namespace
@@ -76,11 +77,10 @@ void WatchTheStart()
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     g_xNamed = display != nullptr && *display != '\0';
     g_waylandNamed = wayland != nullptr && *wayland != '\0';
-    PrepareFor(g_xLine, "The X server on", g_xNamed ? display : "");
-    PrepareFor(g_waylandLine, "The Wayland compositor on", g_waylandNamed ? wayland : "");
-    char text[100];
-    SDL_snprintf(text, sizeof text, "No display answered within %u s", kStartSeconds);
-    Prepare(g_otherLine, text);
+    WatchLine("The X server on %s did not answer within %u s", g_xNamed ? display : "", g_xLine);
+    WatchLine("The Wayland compositor on %s did not answer within %u s",
+              g_waylandNamed ? wayland : "", g_waylandLine);
+    WatchLine("No display answered within %u s", nullptr, g_otherLine);
     struct sigaction action {};
     action.sa_handler = TimeIsUp;
     sigemptyset(&action.sa_mask);

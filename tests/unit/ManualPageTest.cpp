@@ -118,6 +118,10 @@ std::vector<std::pair<Origin, std::regex>> PrintableLines()
     for (const Origin& text : Passed("SDL_SetError")) {
         lines.emplace_back(text, EntryFor("\\S+", text.value));
     }
+    // The lines the start's watch prints when a display never answers.
+    for (const Origin& text : Passed("WatchLine")) {
+        lines.emplace_back(text, EntryFor("CSDL::Init", text.value));
+    }
     for (const Origin& call : Passed("OutOfMemoryExit")) {
         lines.emplace_back(call, EntryFor(Escaped(call.value), "Out of memory"));
     }
