@@ -256,6 +256,26 @@ bool XServer::Framed(Window window) const
     return parent != root;
 }
 
+Window XServer::TopLevel(Window window) const
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+            return window;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
 void XServer::Destroy(Window window) const
 {
     XDestroyWindow(display, window);

@@ -56,6 +56,8 @@ public:
     XWindow MapProbe() const;
     // Whether a window manager has put the window into a frame: its parent is not the root.
     bool Framed(XWindow window) const;
+    // The child of the root that holds the window: its frame, under a window manager.
+    XWindow TopLevel(XWindow window) const;
     void Destroy(XWindow window) const;
     // Changes a property of the root, which every window manager listens to: an event for a
     // window manager that waits for one.
