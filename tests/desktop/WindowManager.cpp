@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,6 +22,8 @@ constexpr int kStartSeconds = 20;
 constexpr int kDrawSeconds = 20;
 // How far around the close button's centre its drawing is looked for.
 constexpr int kButtonReach = 4;
+// Between two looks at the button the manager gets the CPU.
+constexpr int kLookGapMs = 100;
 
 // How a desktop starts its window manager, and how its user closes a window through it.
 struct Kind {
@@ -73,19 +75,23 @@ const Kind& KindNamed(const std::string& name)
     Fail("no window manager named " + name);
 }
 
-// Whether the square around x, y of the screen shows more than one colour: a drawn button
-// shows its mark on its ground, a frame not yet drawn one colour.
-bool Drawn(const Image& screen, int x, int y)
+// The square of the screen around x, y, or nothing while the screen cannot be captured.
+std::optional<Image> Square(const XServer& server, int x, int y)
 {
-    std::set<std::uint32_t> colours;
-    for (int row = y - kButtonReach; row <= y + kButtonReach; ++row) {
-        for (int column = x - kButtonReach; column <= x + kButtonReach; ++column) {
-            if (row >= 0 && row < screen.height && column >= 0 && column < screen.width) {
-                colours.insert(screen.At(column, row));
-            }
-        }
+    const std::optional<Image> screen = server.CaptureIfThere(server.Root());
+    if (!screen) {
+        return std::nullopt;
     }
-    return colours.size() > 1;
+    const int left = std::max(0, x - kButtonReach);
+    const int top = std::max(0, y - kButtonReach);
+    return screen->Crop(left, top, std::min(screen->width, x + kButtonReach + 1) - left,
+                        std::min(screen->height, y + kButtonReach + 1) - top);
+}
+
+bool OneColour(const Image& image)
+{
+    return std::all_of(image.words.begin(), image.words.end(),
+                       [&](std::uint32_t word) { return word == image.words.front(); });
 }
 
 } // namespace
@@ -194,20 +200,36 @@ void WindowManager::Close(XWindow window) const
     server.Size(frame, &width, &height);
     const int buttonX = x + width - kind.closeFromRight;
     const int buttonY = y + kind.closeFromTop;
-    // Some managers draw the frame after the window shows: a click before it is drawn
-    // finds no button.
+    // A manager draws the frame after the window shows, mutter with an animation: the
+    // button is there once it shows its mark on its ground and stays so between two looks.
+    // And the manager takes a press for the button only once it has seen the pointer come
+    // over it, which it shows by lighting the button.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDrawSeconds);
-    for (;;) {
-        const std::optional<Image> screen = server.CaptureIfThere(server.Root());
-        if (screen && Drawn(*screen, buttonX, buttonY)) {
-            break;
+    const std::string where = std::to_string(buttonX) + "," + std::to_string(buttonY);
+    auto await = [&](const std::function<bool()>& done, const std::string& what) {
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                Fail(name + " " + what + " at " + where + " in " + std::to_string(kDrawSeconds) +
+                     " s");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookGapMs));
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            Fail(name + " drew no close button at " + std::to_string(buttonX) + "," +
-                 std::to_string(buttonY) + " in " + std::to_string(kDrawSeconds) + " s");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    };
+    std::optional<Image> before;
+    await(
+        [&] {
+            const std::optional<Image> now = Square(server, buttonX, buttonY);
+            const bool still = now && before && now->words == before->words && !OneColour(*now);
+            before = now;
+            return still;
+        },
+        "drew no close button");
     server.MoveMouse(server.Root(), buttonX, buttonY);
+    await(
+        [&] {
+            const std::optional<Image> now = Square(server, buttonX, buttonY);
+            return now && now->words != before->words;
+        },
+        "did not light its close button under the pointer");
     server.Click(1);
 }

@@ -220,9 +220,15 @@ void PrintTo(const Screen& screen, std::ostream* os)
 }
 
 const Screen kScreens[] = {
-    {"Small", 320, 240, 24, nullptr},          {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
-    {"SmallUnderTwm", 320, 240, 24, "twm"},    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
-    {"Depth16UnderTwm", 1024, 768, 16, "twm"}, {"Xfwm4", 1024, 768, 24, "xfwm4"},
+    {"Small", 320, 240, 24, nullptr},
+    {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
+    {"SmallUnderTwm", 320, 240, 24, "twm"},
+    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
+    {"Depth16UnderTwm", 1024, 768, 16, "twm"},
+    {"Xfwm4", 1024, 768, 24, "xfwm4"},
+    {"I3", 1024, 768, 24, "i3"},
+    {"MutterX11", 1024, 768, 24, "mutter"},
+    {"KwinX11", 1024, 768, 24, "kwin_x11"},
 };
 
 class OnScreen : public ::testing::TestWithParam<Screen> {};
