@@ -19,7 +19,8 @@
 
 namespace {
 
-// Xvfb starts in well under a second on an idle machine; these leave room for a loaded one.
+// An X server starts in well under a second on an idle machine; these leave room for a
+// loaded one.
 constexpr double kStartSeconds = 30;
 constexpr double kStopSeconds = 5;
 constexpr double kCaptureSeconds = 30;
@@ -43,17 +44,34 @@ void Pause(int ms)
 XServer::XServer(int width, int height, int depth) : XServer(width, height, depth, {}) {}
 
 XServer::XServer(int width, int height, int depth, const std::vector<std::string>& options,
-                 bool withCookies)
+                 bool withCookies, XServerKind kind)
 {
-    const std::string screen =
-        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string screen = size + "x" + std::to_string(depth);
+    SpawnOptions spawn;
+    std::vector<std::string> command;
+    switch (kind) {
+    case XServerKind::Xvfb:
+        command = {"Xvfb", "-screen", "0", screen};
+        break;
+    case XServerKind::Xephyr:
+        host = std::make_unique<XServer>(width, height, 24);
+        spawn.env = host->ClientEnvironment();
+        command = {"Xephyr", "-screen", screen};
+        break;
+    case XServerKind::Xtigervnc:
+        // Unless told otherwise it serves VNC on TCP port 5900 of every address.
+        command = {"Xtigervnc",           "-geometry", size, "-depth",
+                   std::to_string(depth), "-rfbport",  "-1"};
+        break;
+    }
+    const std::string program = command.front();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         Fail("pipe");
     }
-    std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                        "-screen",   "0",          screen,
-                                        "-nolisten", "tcp",        "-noreset"};
+    command.insert(command.end(),
+                   {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
     command.insert(command.end(), options.begin(), options.end());
     std::string cookie;
     if (withCookies) {
@@ -68,14 +86,13 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", ":0", ".", cookie});
         command.insert(command.end(), {"-auth", cookies->Path() + "/trusted"});
     }
-    SpawnOptions spawn;
-    // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
+    // Quiet: the server's notes on missing fonts and keymaps are not the test's business.
     spawn.out = Stream::Null;
     spawn.err = Stream::Null;
     spawn.keepOpen = fds[1];
-    xvfb = Spawn(command, spawn);
+    process = Spawn(command, spawn);
     close(fds[1]);
-    // Xvfb writes the display number once it accepts connections.
+    // The server writes the display number once it accepts connections.
     std::string number;
     ReadAll(&fds[0], kStartSeconds, &number);
     if (fds[0] >= 0) {
@@ -85,7 +102,7 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         number.pop_back();
     }
     if (number.empty()) {
-        Fail("Xvfb did not start: " + xvfb.Ending());
+        Fail(program + " did not start: " + process.Ending());
     }
     name = ":" + number;
     if (withCookies) {
@@ -102,12 +119,14 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
     display = XOpenDisplay(name.c_str());
     XSetAuthorization(nullptr, 0, nullptr, 0);
     if (display == nullptr) {
-        Fail("cannot connect to Xvfb on " + name);
+        Fail("cannot connect to " + program + " on " + name);
     }
-    evidence = std::make_unique<Evidence>("the windows of Xvfb " + name, [this] {
-        // Xlib ends the process when it loses its server, so that is asked first.
-        return xvfb.Running() ? WindowTree() : "Xvfb has ended: " + xvfb.Ending() + "\n";
-    });
+    evidence =
+        std::make_unique<Evidence>("the windows of " + program + " " + name, [this, program] {
+            // Xlib ends the process when it loses its server, so that is asked first.
+            return process.Running() ? WindowTree()
+                                     : program + " has ended: " + process.Ending() + "\n";
+        });
 }
 
 XServer::~XServer()
@@ -116,7 +135,7 @@ XServer::~XServer()
     if (display != nullptr) {
         XCloseDisplay(display);
     }
-    xvfb.Stop(SIGTERM, kStopSeconds);
+    process.Stop(SIGTERM, kStopSeconds);
 }
 
 std::vector<std::string> XServer::ClientEnvironment() const
