@@ -205,12 +205,13 @@ void WindowManager::Close(XWindow window) const
     // And the manager takes a press for the button only once it has seen the pointer come
     // over it, which it shows by lighting the button.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDrawSeconds);
-    const std::string where = std::to_string(buttonX) + "," + std::to_string(buttonY);
+    const std::string where = " at " + std::to_string(buttonX) + "," + std::to_string(buttonY) +
+                              " in " + std::to_string(kDrawSeconds) + " s";
     auto await = [&](const std::function<bool()>& done, const std::string& what) {
+        const std::string late = name + " " + what + where;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
-                Fail(name + " " + what + " at " + where + " in " + std::to_string(kDrawSeconds) +
-                     " s");
+                Fail(late);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(kLookGapMs));
         }
