@@ -262,17 +262,7 @@ Window XServer::MapProbe() const
 
 bool XServer::Framed(Window window) const
 {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
-        return false;
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return parent != root;
+    return TopLevel(window) != window;
 }
 
 Window XServer::TopLevel(Window window) const
