@@ -10,8 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Failure.h"
@@ -39,6 +42,44 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The TCP ports the process listens on, of any address: its sockets' inodes found among
+// the kernel's listening sockets.
+std::vector<int> TcpPortsListenedOn(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            sockets.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::vector<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid
+            // timeout inode; 0A is LISTEN.
+            std::istringstream fields(line);
+            std::string slot;
+            std::string local;
+            std::string remote;
+            std::string state;
+            std::string skip;
+            std::string inode;
+            fields >> slot >> local >> remote >> state >> skip >> skip >> skip >> skip >> skip >>
+                inode;
+            if (state == "0A" && sockets.count(inode) != 0) {
+                ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+            }
+        }
+    }
+    return ports;
+}
+
 } // namespace
 
 XServer::XServer(int width, int height, int depth) : XServer(width, height, depth, {}) {}
@@ -61,8 +102,8 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         break;
     case XServerKind::Xtigervnc:
         // Unless told otherwise it serves VNC on TCP port 5900 of every address.
-        command = {"Xtigervnc",           "-geometry", size, "-depth",
-                   std::to_string(depth), "-rfbport",  "-1"};
+        command = {"Xtigervnc", "-geometry", size, "-depth", std::to_string(depth)};
+        command.insert(command.end(), {"-rfbport", "-1"});
         break;
     }
     const std::string program = command.front();
@@ -105,6 +146,12 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         Fail(program + " did not start: " + process.Ending());
     }
     name = ":" + number;
+    // Tests reach only unix sockets and loopback; a server that listens on TCP could be
+    // reached from any address.
+    const std::vector<int> ports = TcpPortsListenedOn(process.Pid());
+    if (!ports.empty()) {
+        Fail(program + " listens on TCP port " + std::to_string(ports.front()));
+    }
     if (withCookies) {
         RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", name, ".", cookie});
         // The test's own connection shows the cookie; Xlib's default comes back after it.
