@@ -10,8 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "Failure.h"
@@ -19,7 +22,8 @@
 
 namespace {
 
-// Xvfb starts in well under a second on an idle machine; these leave room for a loaded one.
+// An X server starts in well under a second on an idle machine; these leave room for a
+// loaded one.
 constexpr double kStartSeconds = 30;
 constexpr double kStopSeconds = 5;
 constexpr double kCaptureSeconds = 30;
@@ -38,22 +42,77 @@ void Pause(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The TCP ports the process listens on, of any address: its sockets' inodes found among
+// the kernel's listening sockets.
+std::vector<int> TcpPortsListenedOn(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    const std::filesystem::path folder = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            sockets.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::vector<int> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid
+            // timeout inode; 0A is LISTEN.
+            std::istringstream fields(line);
+            std::string slot;
+            std::string local;
+            std::string remote;
+            std::string state;
+            std::string skip;
+            std::string inode;
+            fields >> slot >> local >> remote >> state >> skip >> skip >> skip >> skip >> skip >>
+                inode;
+            if (state == "0A" && sockets.count(inode) != 0) {
+                ports.push_back(std::stoi(local.substr(local.find(':') + 1), nullptr, 16));
+            }
+        }
+    }
+    return ports;
+}
+
 } // namespace
 
 XServer::XServer(int width, int height, int depth) : XServer(width, height, depth, {}) {}
 
 XServer::XServer(int width, int height, int depth, const std::vector<std::string>& options,
-                 bool withCookies)
+                 bool withCookies, XServerKind kind)
 {
-    const std::string screen =
-        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string screen = size + "x" + std::to_string(depth);
+    SpawnOptions spawn;
+    std::vector<std::string> command;
+    switch (kind) {
+    case XServerKind::Xvfb:
+        command = {"Xvfb", "-screen", "0", screen};
+        break;
+    case XServerKind::Xephyr:
+        host = std::make_unique<XServer>(width, height, 24);
+        spawn.env = host->ClientEnvironment();
+        command = {"Xephyr", "-screen", screen};
+        break;
+    case XServerKind::Xtigervnc:
+        // Unless told otherwise it serves VNC on TCP port 5900 of every address.
+        command = {"Xtigervnc", "-geometry", size, "-depth", std::to_string(depth)};
+        command.insert(command.end(), {"-rfbport", "-1"});
+        break;
+    }
+    const std::string program = command.front();
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         Fail("pipe");
     }
-    std::vector<std::string> command = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                        "-screen",   "0",          screen,
-                                        "-nolisten", "tcp",        "-noreset"};
+    command.insert(command.end(),
+                   {"-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"});
     command.insert(command.end(), options.begin(), options.end());
     std::string cookie;
     if (withCookies) {
@@ -68,14 +127,13 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", ":0", ".", cookie});
         command.insert(command.end(), {"-auth", cookies->Path() + "/trusted"});
     }
-    SpawnOptions spawn;
-    // Quiet: Xvfb's notes on missing fonts and keymaps are not the test's business.
+    // Quiet: the server's notes on missing fonts and keymaps are not the test's business.
     spawn.out = Stream::Null;
     spawn.err = Stream::Null;
     spawn.keepOpen = fds[1];
-    xvfb = Spawn(command, spawn);
+    process = Spawn(command, spawn);
     close(fds[1]);
-    // Xvfb writes the display number once it accepts connections.
+    // The server writes the display number once it accepts connections.
     std::string number;
     ReadAll(&fds[0], kStartSeconds, &number);
     if (fds[0] >= 0) {
@@ -85,9 +143,15 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
         number.pop_back();
     }
     if (number.empty()) {
-        Fail("Xvfb did not start: " + xvfb.Ending());
+        Fail(program + " did not start: " + process.Ending());
     }
     name = ":" + number;
+    // Tests reach only unix sockets and loopback; a server that listens on TCP could be
+    // reached from any address.
+    const std::vector<int> ports = TcpPortsListenedOn(process.Pid());
+    if (!ports.empty()) {
+        Fail(program + " listens on TCP port " + std::to_string(ports.front()));
+    }
     if (withCookies) {
         RunCommand({"xauth", "-q", "-f", cookies->Path() + "/trusted", "add", name, ".", cookie});
         // The test's own connection shows the cookie; Xlib's default comes back after it.
@@ -102,12 +166,14 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
     display = XOpenDisplay(name.c_str());
     XSetAuthorization(nullptr, 0, nullptr, 0);
     if (display == nullptr) {
-        Fail("cannot connect to Xvfb on " + name);
+        Fail("cannot connect to " + program + " on " + name);
     }
-    evidence = std::make_unique<Evidence>("the windows of Xvfb " + name, [this] {
-        // Xlib ends the process when it loses its server, so that is asked first.
-        return xvfb.Running() ? WindowTree() : "Xvfb has ended: " + xvfb.Ending() + "\n";
-    });
+    evidence =
+        std::make_unique<Evidence>("the windows of " + program + " " + name, [this, program] {
+            // Xlib ends the process when it loses its server, so that is asked first.
+            return process.Running() ? WindowTree()
+                                     : program + " has ended: " + process.Ending() + "\n";
+        });
 }
 
 XServer::~XServer()
@@ -116,7 +182,7 @@ XServer::~XServer()
     if (display != nullptr) {
         XCloseDisplay(display);
     }
-    xvfb.Stop(SIGTERM, kStopSeconds);
+    process.Stop(SIGTERM, kStopSeconds);
 }
 
 std::vector<std::string> XServer::ClientEnvironment() const
@@ -243,17 +309,27 @@ Window XServer::MapProbe() const
 
 bool XServer::Framed(Window window) const
 {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
-        return false;
+    return TopLevel(window) != window;
+}
+
+Window XServer::TopLevel(Window window) const
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+            return window;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            return window;
+        }
+        window = parent;
     }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return parent != root;
 }
 
 void XServer::Destroy(Window window) const

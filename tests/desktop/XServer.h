@@ -15,23 +15,30 @@ struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Dis
 
 using XWindow = unsigned long;
 
-// A private X server: Xvfb, which picks a free display itself (-displayfd) and is
-// stopped by its PID. The test talks to it through one Xlib connection.
+// The X servers the tests run on: Xvfb; Xephyr, whose screen is a window of another
+// server, as a nested desktop shows; and TigerVNC's, whose screen a VNC viewer shows.
+enum class XServerKind { Xvfb, Xephyr, Xtigervnc };
+
+// A private X server, which picks a free display itself (-displayfd), listens on no TCP
+// port and is stopped by its PID. The test talks to it through one Xlib connection.
 class XServer {
 public:
-    // A screen of width x height pixels of the given depth.
+    // An Xvfb with a screen of width x height pixels of the given depth.
     explicit XServer(int width = 1024, int height = 768, int depth = 24);
-    // The same, with Xvfb's own options after it ("-extension", "GLX" leaves an extension
-    // out, "+iglx" allows indirect GLX). With cookies, the server takes only the clients
-    // that show its cookie (-auth), as a desktop's does; the test's own connection, its
-    // captures and ClientEnvironment show it.
+    // The same, with the server's own options after it ("-extension", "GLX" leaves an
+    // extension out, "+iglx" allows indirect GLX). With cookies, the server takes only the
+    // clients that show its cookie (-auth), as a desktop's does; the test's own
+    // connection, its captures and ClientEnvironment show it. An Xephyr gets an Xvfb of
+    // its own to show its screen on.
     XServer(int width, int height, int depth, const std::vector<std::string>& options,
-            bool cookies = false);
+            bool cookies = false, XServerKind kind = XServerKind::Xvfb);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
     const std::string& Name() const { return name; }
+    // The server whose window shows this one's screen (an Xephyr's), or null.
+    const XServer* Host() const { return host.get(); }
     XWindow Root() const;
     // What a client needs to reach the server, as NAME=VALUE entries: DISPLAY, and
     // XAUTHORITY where the server wants cookies.
@@ -56,6 +63,8 @@ public:
     XWindow MapProbe() const;
     // Whether a window manager has put the window into a frame: its parent is not the root.
     bool Framed(XWindow window) const;
+    // The child of the root that holds the window: its frame, under a window manager.
+    XWindow TopLevel(XWindow window) const;
     void Destroy(XWindow window) const;
     // Changes a property of the root, which every window manager listens to: an event for a
     // window manager that waits for one.
@@ -91,7 +100,8 @@ public:
     std::string WindowClass(XWindow window) const;
 
 private:
-    Process xvfb;
+    std::unique_ptr<XServer> host;
+    Process process;
     std::string name;
     _XDisplay* display = nullptr;
     std::unique_ptr<Evidence> evidence;

@@ -79,8 +79,10 @@ Image ParseXwd(const std::string& file, const std::vector<ChannelColours>& colou
     const std::uint32_t bitsPerPixel = field(11);
     const std::uint32_t bytesPerLine = field(12);
     const std::uint32_t colourEntries = field(19);
-    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 16)) {
-        Fail("xwd: not a 16 or 32-bit ZPixmap");
+    // xwd writes three bytes a pixel where windows of other visuals are inside the window
+    // (a client in a compositing window manager's frame, on the root).
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16)) {
+        Fail("xwd: not a 16, 24 or 32-bit ZPixmap");
     }
     const std::size_t start = headerSize + std::size_t{colourEntries} * 12;
     if (file.size() < start + std::size_t{bytesPerLine} * height) {

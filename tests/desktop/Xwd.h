@@ -20,5 +20,5 @@ struct ChannelColours {
 std::vector<ChannelColours> InstalledColours(_XDisplay* display, XWindow window);
 
 // An XWD file: a big-endian header, the window's name, a colour map, then the pixels, of
-// 16 or 32 bits each.
+// 16, 24 or 32 bits each.
 Image ParseXwd(const std::string& file, const std::vector<ChannelColours>& colours);

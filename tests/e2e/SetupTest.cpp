@@ -23,8 +23,9 @@ using Clock = std::chrono::steady_clock;
 // manager). Libraries and Mesa's drivers are taken away in a mount namespace of the
 // program's own, never on the machine.
 struct UserSetup {
+    XServerKind server = XServerKind::Xvfb;
     int depth = 24;
-    // Xvfb's own options.
+    // The server's own options.
     std::vector<std::string> xvfb;
     // Whose cookie the program shows to a server that wants cookies (-auth): the
     // server's own, an untrusted one as ssh -X makes, or none, as for another user.
@@ -124,7 +125,7 @@ std::string Named(std::string line, const std::string& display, const std::strin
 Outcome RunIn(const UserSetup& setup)
 {
     Outcome outcome;
-    XServer server(1024, 768, setup.depth, setup.xvfb, setup.cookies);
+    XServer server(1024, 768, setup.depth, setup.xvfb, setup.cookies, setup.server);
     std::unique_ptr<Weston> weston;
     if (setup.compositor != UserSetup::Compositor::None) {
         weston = std::make_unique<Weston>(server, 1,
@@ -166,8 +167,16 @@ Outcome RunIn(const UserSetup& setup)
     }
     if (program.Presented()) {
         const Seen seen = WaitForPicture(server, program, Where::Captioned);
+        // A nested server's screen is seen in its window on the server around it.
+        if (server.Host() != nullptr) {
+            WaitForPicture(*server.Host(), program, Where::Output);
+        }
         outcome.picture = true;
-        server.RequestClose(seen.window);
+        if (manager != nullptr) {
+            manager->Close(seen.window);
+        } else {
+            server.RequestClose(seen.window);
+        }
         outcome.status = program.WaitForExit(5.0);
     } else {
         outcome.status = program.WaitForExit(10.0);
@@ -291,6 +300,17 @@ const Row kRows[] = {
      "pointer or touch)"},
     {"ACompositorWithoutASeatBesideX11",
      [](UserSetup* s) { s->compositor = UserSetup::Compositor::WithoutSeat; }},
+    // A desktop nested in a window of another, and one that a VNC viewer shows.
+    {"XephyrUnderI3",
+     [](UserSetup* s) {
+         s->server = XServerKind::Xephyr;
+         s->windowManager = "i3";
+     }},
+    {"XtigervncUnderI3",
+     [](UserSetup* s) {
+         s->server = XServerKind::Xtigervnc;
+         s->windowManager = "i3";
+     }},
     // A Wayland desktop with XWayland where libEGL cannot load: through X the picture shows.
     {"XWaylandWithoutEgl",
      [](UserSetup* s) {

@@ -201,7 +201,8 @@ TEST_F(Window, JunkArgumentsChangeNothing)
     ExpectPresentsOnlyAfterWindowEvents(program);
 }
 
-// Screens unlike the test's usual one. On a screen smaller than the window SDL alone
+// Screens unlike the test's usual one, and the window managers of the desktops people
+// use, each closing the window its own way. On a screen smaller than the window SDL alone
 // centres the window, and the scene in its top-left corner lands off the screen. At depth
 // 16 SDL alone takes a DirectColor visual whose colormap, once a window manager installs
 // it, shows every zero red or blue as 8.
@@ -219,9 +220,15 @@ void PrintTo(const Screen& screen, std::ostream* os)
 }
 
 const Screen kScreens[] = {
-    {"Small", 320, 240, 24, nullptr},          {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
-    {"SmallUnderTwm", 320, 240, 24, "twm"},    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
+    {"Small", 320, 240, 24, nullptr},
+    {"SmallUnderOpenbox", 320, 240, 24, "openbox"},
+    {"SmallUnderTwm", 320, 240, 24, "twm"},
+    {"Depth16UnderOpenbox", 1024, 768, 16, "openbox"},
     {"Depth16UnderTwm", 1024, 768, 16, "twm"},
+    {"Xfwm4", 1024, 768, 24, "xfwm4"},
+    {"I3", 1024, 768, 24, "i3"},
+    {"MutterX11", 1024, 768, 24, "mutter"},
+    {"KwinX11", 1024, 768, 24, "kwin_x11"},
 };
 
 class OnScreen : public ::testing::TestWithParam<Screen> {};
@@ -254,7 +261,11 @@ TEST_P(OnScreen, TheWholeSceneIsOnTheScreenInItsOwnColours)
     EXPECT_GE(shown.height, 91);
     EXPECT_TRUE(SameImage(shown, expected, screen.name));
 
-    server.RequestClose(seen.window);
+    if (manager != nullptr) {
+        manager->Close(seen.window);
+    } else {
+        server.RequestClose(seen.window);
+    }
     EXPECT_EQ(program.WaitForExit(5.0), 0);
     EXPECT_EQ(program.Output(), "");
 }
