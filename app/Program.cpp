@@ -1,9 +1,9 @@
 #include "app/Program.h"
 
-#include "app/BrowserTurn.h"
 #include "app/Scene.h"
 #include "display/CScreen.h"
 #include "sdl/CSystem.h"
+#include "sdl/Platform.h"
 
 void ShowPicture()
 {

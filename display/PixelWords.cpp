@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cwchar>
 
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -68,7 +68,7 @@ std::size_t StringFillFrom()
     return StringFillFrom(ProcessorFillFeatures());
 }
 
-#ifdef __GLIBC__
+#if QUORVATH_GLIBC
 void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word)
 {
     static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "wmemset fills 32-bit words");
@@ -82,19 +82,19 @@ namespace {
 // Below this many words the inline fill beats a call.
 constexpr std::size_t kCallFrom = 32;
 
-#if defined(QUORVATH_X86) && defined(__GLIBC__)
+#if QUORVATH_X86 && QUORVATH_GLIBC
 // glibc picks its wmemset for the processor when the program loads, and from 32 words on
 // it beats the AVX loop (docs/speed.md). Elsewhere the C library's wmemset is a plain loop
 // (glibc on ARM, musl in Emscripten) or fills 16-bit wchar_t (MinGW), and the loops here
 // are as fast.
 const WordFill g_fill = FillWordsLibrary;
-#elif defined(QUORVATH_X86)
+#elif QUORVATH_X86
 const WordFill g_fill = ProcessorHasAvx() ? FillWordsAvx : FillWords;
 #else
 const WordFill g_fill = FillWords;
 #endif
 
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
 // A run larger than the L2 cache finds few of its lines there, and then the processor's
 // own string fill beats every store loop, a whole-frame Clear among them (bench:
 // Clear/frame/*). Runs that fit are faster by wmemset.
@@ -111,7 +111,7 @@ void FillPixels(CColor* first, std::size_t count, CColor color)
         FillWords(words, count, word);
         return;
     }
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
     if (count >= g_stringFrom) {
         FillWordsString(words, count, word);
         return;

@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "display/CpuConditions.h"
+
+#if QUORVATH_SSE2
 #include <emmintrin.h>
 #endif
 
 #include "display/CColor.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#define QUORVATH_X86 1
-#endif
 
 // A pixel as the one 32-bit word it is in the frame. Loops that store words rather than
 // the four-byte struct compile to plain word stores: g++ otherwise handles the struct a
@@ -38,7 +36,7 @@ using WordFill = void (*)(std::uint32_t* first, std::size_t count, std::uint32_t
 // that no length needs a tail loop.
 inline void FillWords(std::uint32_t* first, std::size_t count, std::uint32_t word)
 {
-#if defined(__SSE2__)
+#if QUORVATH_SSE2
     if (count >= 4) {
         const __m128i four = _mm_set1_epi32(static_cast<int>(word));
         std::uint32_t* const last = first + count - 4;
@@ -90,7 +88,7 @@ void FillPixels(CColor* first, std::size_t count, CColor color);
 // more, which rows 2,560 bytes apart do not crowd: one store.
 inline int ColumnStores(std::size_t pitchBytes)
 {
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
     // The largest power of two that divides the pitch: a column spans 4096 / it sets.
     const std::size_t power = pitchBytes & (~pitchBytes + 1);
     if (power >= 512) {
@@ -123,7 +121,7 @@ inline void FillColumn(std::uint32_t* first, std::ptrdiff_t count, std::ptrdiff_
     }
 }
 
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
 // The fills FillPixels chooses from, by name so that each can be checked on its own.
 // 32-byte stores, only where the processor has AVX:
 void FillWordsAvx(std::uint32_t* first, std::size_t count, std::uint32_t word);
@@ -141,7 +139,7 @@ FillFeatures ProcessorFillFeatures();
 // where the processor has fast strings; none (SIZE_MAX) otherwise.
 std::size_t StringFillFrom(FillFeatures features);
 std::size_t StringFillFrom();
-#ifdef __GLIBC__
+#if QUORVATH_GLIBC
 // glibc's wmemset, which glibc picks for the processor when the program loads:
 void FillWordsLibrary(std::uint32_t* first, std::size_t count, std::uint32_t word);
 #endif

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "sdl/Platform.h"
-#include "sdl/StartWatch.h"
 
 CSDL g_sdl;
 

@@ -13,7 +13,7 @@ public:
     // a display was named, saying why it did not answer (a compositor that is not there,
     // an X server that refuses the program). And before SDL starts, where the only display
     // is a Wayland compositor without a seat, on which SDL would crash, or one that does not
-    // answer; and where a display keeps SDL waiting past kStartSeconds (sdl/StartWatch.h).
+    // answer; and where a display keeps SDL waiting past kStartSeconds (sdl/platform/StartWatch.h).
     void Init(Uint32 flags);
     // Unchecked: a program that cannot learn the area can still open its window.
     int GetDisplayUsableBounds(int displayIndex, SDL_Rect* rect);

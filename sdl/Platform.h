@@ -1,7 +1,9 @@
 #pragma once
 
-// What differs from one platform to the next, kept in this one place of the SDL layer. CSDL
-// calls these around the SDL calls they concern; each does nothing where its platform is not.
+// What differs from one platform to the next, behind one interface: each platform's file in
+// sdl/platform/ (Linux.cpp, Windows.cpp, Web.cpp), which the build chooses, does all of it for
+// its platform, and what a platform does not need is an empty function there. CSDL calls
+// these around the SDL calls they concern.
 
 // Whether the user's environment names SDL's video driver. An empty SDL_VIDEODRIVER names
 // none, as SDL reads it.
@@ -24,3 +26,16 @@ void ExplainALostDisplay();
 // Shows the failure line, already printed on stdout, where that reaches no one: on Windows,
 // a program started from Explorer or the Start menu has let its console go.
 void ShowFailureWhereStdoutIsSeenByNoOne(const char* line);
+
+// From here until SDL has started, a start that a display never finishes is a failure, and
+// SIGINT and SIGTERM end the program at once (sdl/platform/StartWatch.h).
+void WatchTheStart();
+// SDL has started, or the program is failing anyway: the start is no longer watched.
+void EndTheStartWatch();
+// From the first event polled on, SIGINT and SIGTERM end the run as a close does.
+void PassOnAStopRequest();
+
+// Gives the browser its turn between two passes of the wait loop. A browser tab runs one
+// thread, so a loop that never hands it back would freeze the page for ever, picture and
+// events alike; on the desktop there is no one to hand a turn to.
+void GiveTheBrowserItsTurn();

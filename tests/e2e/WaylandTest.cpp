@@ -14,7 +14,7 @@
 #include "SanitizerOptions.h"
 #include "ScenePicture.h"
 #include "sdl/CSDL.h"
-#include "sdl/WaylandGuard.h"
+#include "sdl/platform/WaylandGuard.h"
 
 namespace {
 

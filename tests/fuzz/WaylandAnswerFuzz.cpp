@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdl/WaylandProbe.h"
+#include "sdl/platform/WaylandProbe.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdl/XServerProbe.h"
+#include "sdl/platform/XServerProbe.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ TEST(CColor, IsOneArgbWordAndDefaultsToOpaqueBlack)
 }
 
 // Outside x86 (on ARM, for one) FillWords is the plain word loop, and FillPixels uses it.
-#if defined(__SSE2__)
+#if QUORVATH_SSE2
 constexpr const char* kFillWords = "FillWords (SSE2)";
 #else
 constexpr const char* kFillWords = "FillWords (word loop)";
@@ -50,12 +50,12 @@ TEST(FillPixels, EveryFillWritesExactlyItsRunAtAnyLengthFromAnyStart)
         {kFillWords, [](std::uint32_t* first, std::size_t count, std::uint32_t word) {
              FillWords(first, count, word);
          }}};
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
     if (ProcessorHasAvx()) {
         fills.push_back({"AVX", FillWordsAvx});
     }
     fills.push_back({"rep stosd", FillWordsString});
-#ifdef __GLIBC__
+#if QUORVATH_GLIBC
     fills.push_back({"wmemset", FillWordsLibrary});
 #endif
 #endif
@@ -104,7 +104,7 @@ TEST(FillBetween, EveryFillWritesExactlyItsRunAtEachLengthItTakesFromAnyStart)
     }
 }
 
-#ifdef QUORVATH_X86
+#if QUORVATH_X86
 // The string fill is chosen by the features named, so that a processor without fast
 // strings, or one that does not say its L2 size, is met here too.
 TEST(StringFillFrom, IsTheL2CacheInWordsOnlyWhereStringsAreFast)

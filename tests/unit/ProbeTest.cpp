@@ -26,8 +26,8 @@
 #include "TempFolder.h"
 #include "sdl/CSDL.h"
 #include "sdl/Platform.h"
-#include "sdl/WaylandProbe.h"
-#include "sdl/XServerProbe.h"
+#include "sdl/platform/WaylandProbe.h"
+#include "sdl/platform/XServerProbe.h"
 
 namespace {
 

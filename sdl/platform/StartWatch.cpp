@@ -1,8 +1,5 @@
-#include "sdl/StartWatch.h"
+#include "sdl/platform/StartWatch.h"
 
-#include "sdl/PlatformConditions.h"
-
-#if QUORVATH_X11_AND_WAYLAND
 #include <SDL.h>
 #include <unistd.h>
 
@@ -12,7 +9,7 @@
 #include <initializer_list>
 
 #include "sdl/CSDL.h"
-#include "sdl/WaylandGuard.h"
+#include "sdl/platform/WaylandGuard.h"
 
 namespace {
 
@@ -121,11 +118,3 @@ void PassOnAStopRequest()
         SDL_PushEvent(&quit);
     }
 }
-
-#else
-
-void WatchTheStart() {}
-void EndTheStartWatch() {}
-void PassOnAStopRequest() {}
-
-#endif

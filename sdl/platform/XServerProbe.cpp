@@ -1,8 +1,5 @@
-#include "sdl/XServerProbe.h"
+#include "sdl/platform/XServerProbe.h"
 
-#include "sdl/PlatformConditions.h"
-
-#if QUORVATH_X11_AND_WAYLAND
 #include <SDL.h>
 #include <netdb.h>
 #include <poll.h>
@@ -308,5 +305,3 @@ bool ExplainARefusingXServer()
     }
     return refused;
 }
-
-#endif

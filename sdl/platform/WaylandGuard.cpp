@@ -1,8 +1,5 @@
-#include "sdl/WaylandGuard.h"
+#include "sdl/platform/WaylandGuard.h"
 
-#include "sdl/PlatformConditions.h"
-
-#if QUORVATH_X11_AND_WAYLAND
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -138,5 +135,3 @@ int wl_display_roundtrip(wl_display* display)
 }
 
 } // extern "C"
-
-#endif

@@ -1,8 +1,5 @@
-#include "sdl/WaylandProbe.h"
+#include "sdl/platform/WaylandProbe.h"
 
-#include "sdl/PlatformConditions.h"
-
-#if QUORVATH_X11_AND_WAYLAND
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -219,5 +216,3 @@ bool EglLoads()
     }
     return loads;
 }
-
-#endif
