@@ -8,6 +8,7 @@
 //                         SDL_VIDEODRIVER: wayland first where SDL      Wayland beside X11
 //                           can draw there, x11 alone beside a
 //                           compositor without a seat
+//                         SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1           Wayland
 //                         SDL_WINDOWS_DPI_SCALING=1                     Windows
 //                         SDL_VIDEO_HIGHDPI_DISABLED=1                  the web
 //                         a console of the program's own let go         Windows
@@ -83,6 +84,19 @@ bool ChooseBetweenWaylandAndX11()
     return true;
 }
 
+// On a compositor that offers xdg-decoration, SDL 2.26 sets no fixed size on its own path:
+// sway tiles the window and KWin offers to maximize it, and SDL stretches the picture to
+// whatever size it is given. A compositor that answers the request with client-side
+// decorations (cage) leaves SDL with a surface it never gives a role again, and the screen
+// stays black. Through libdecor, SDL fixes the size to 640x480 and keeps its window on
+// either answer.
+void DecorateThroughLibdecor()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1", SDL_HINT_DEFAULT);
+#endif
+}
+
 // Windows stretches the window of a program that does not declare itself aware of scaled
 // desktops as a bitmap, blurring every pixel. With this hint SDL declares it, sizes the
 // window in points, and the renderer enlarges the frame by nearest neighbour. The hint
@@ -148,6 +162,7 @@ void DrawInSoftwareOnX11()
 bool PrepareSdl()
 {
     AskForTrueColorVisuals();
+    DecorateThroughLibdecor();
     AskForDpiScaling();
     KeepTheCanvasInPoints();
     LetAConsoleOfOurOwnGo();
