@@ -1,8 +1,19 @@
 #include "Compositor.h"
 
-#include <ostream>
+#include <unistd.h>
 
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "Sway.h"
 #include "Weston.h"
+
+namespace {
+
+constexpr int kLogLines = 20;
+
+} // namespace
 
 void PrintTo(const CompositorKind& kind, std::ostream* os)
 {
@@ -16,6 +27,34 @@ const std::vector<CompositorKind>& Compositors()
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Weston>(server, scale);
          }},
+        {"Sway", Sway::kWidth, Sway::kHeight,
+         [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
+             return std::make_unique<Sway>(server, scale);
+         }},
     };
     return kinds;
+}
+
+std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
+                                      const std::string& log)
+{
+    return std::make_unique<Evidence>(who + "'s log", [who, &process, log] {
+        const std::string ending = process.Running() ? "" : who + " " + process.Ending() + "\n";
+        return ending + LastLines(log, kLogLines);
+    });
+}
+
+void WaitUntilThere(const std::string& who, Process& process, const std::string& path,
+                    double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (access(path.c_str(), F_OK) != 0) {
+        if (!process.Running()) {
+            Fail(who + " ended before it listened: " + process.Ending());
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            Fail(who + " did not listen on " + path);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }

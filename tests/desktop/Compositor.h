@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Failure.h"
+#include "Spawn.h"
 #include "XServer.h"
 
 // What a test needs to know of a Wayland compositor, whichever it is: how a client finds
@@ -26,6 +28,12 @@ struct Compositor {
     // output, is out of the picture's way.
     int parkX = 0;
     int parkY = 0;
+    // A shell command that closes the window the way the compositor's user does, where it
+    // draws no close button (sway's swaymsg kill); empty where the button is clicked.
+    std::string closeCommand;
+    // A shell command that asks the compositor to maximize the window, where its title bar
+    // offers that; empty elsewhere.
+    std::string maximizeCommand;
 };
 
 // A Wayland compositor running for one test, its output shown as a window of the test's
@@ -44,13 +52,14 @@ public:
 };
 
 // A compositor the Wayland tests run on: its name, the size of its output in points (the
-// X server is made with room for it), and how to start one at a scale. Every test of the
-// Wayland fixture runs on each.
+// X server is made with room for it), how to start one at a scale, and whether it can be
+// scaled. Every test of the Wayland fixture runs on each.
 struct CompositorKind {
     const char* name;
     int width;
     int height;
     std::unique_ptr<NestedCompositor> (*start)(const XServer& server, int scale);
+    bool scales = true;
 };
 
 // Its name, in GoogleTest's messages.
@@ -58,3 +67,12 @@ void PrintTo(const CompositorKind& kind, std::ostream* os);
 
 // All of them: a compositor more is a row more.
 const std::vector<CompositorKind>& Compositors();
+
+// A compositor's log, with how it ended if it did, for every failure while it lives.
+std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
+                                      const std::string& log);
+
+// Waits until path is there, as a compositor's socket once it listens; fails at once where
+// the compositor ends first, and after seconds.
+void WaitUntilThere(const std::string& who, Process& process, const std::string& path,
+                    double seconds = 20);

@@ -11,10 +11,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kLogLines = 20;
-
 // How many westons the test has started before, which names each one's socket.
 int Started()
 {
@@ -46,23 +42,9 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
                      "--height=" + std::to_string(kHeight), "--scale=" + std::to_string(scale),
                      "--idle-time=0", renderer, "--log=" + runtimeDir.Path() + "/weston.log"},
                     options);
-    const std::string log = runtimeDir.Path() + "/weston.log";
-    evidence = std::make_unique<Evidence>("weston's log", [this, log] {
-        const std::string ending = process.Running() ? "" : "weston " + process.Ending() + "\n";
-        return ending + LastLines(log, kLogLines);
-    });
+    evidence = LogEvidence("weston", process, runtimeDir.Path() + "/weston.log");
     // The socket appears once weston listens; its panel and shell need a moment more.
-    const std::string path = runtimeDir.Path() + "/" + socket;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (access(path.c_str(), F_OK) != 0) {
-        if (!process.Running()) {
-            Fail("weston ended before it listened: " + process.Ending());
-        }
-        if (Clock::now() > deadline) {
-            Fail("weston did not listen on " + path);
-        }
-        Pause(20);
-    }
+    WaitUntilThere("weston", process, runtimeDir.Path() + "/" + socket);
     if (kind == Kind::Full) {
         Pause(1500);
     }

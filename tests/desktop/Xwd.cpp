@@ -79,8 +79,10 @@ Image ParseXwd(const std::string& file, const std::vector<ChannelColours>& colou
     const std::uint32_t bitsPerPixel = field(11);
     const std::uint32_t bytesPerLine = field(12);
     const std::uint32_t colourEntries = field(19);
-    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 16)) {
-        Fail("xwd: not a 16 or 32-bit ZPixmap");
+    // Where windows of other visuals are on the screen (a nested compositor's output), xwd
+    // reads each in its own visual and writes the whole in 24 bits a pixel.
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16)) {
+        Fail("xwd: not a 16, 24 or 32-bit ZPixmap");
     }
     const std::size_t start = headerSize + std::size_t{colourEntries} * 12;
     if (file.size() < start + std::size_t{bytesPerLine} * height) {

@@ -96,6 +96,20 @@ protected:
 
     Launch OnIt() const { return OnCompositor(compositor); }
 
+    // Closes the window as the compositor's user does: its close button, which sits at the
+    // right end of the title bar above the picture at (x, y), or its own command.
+    void CloseThroughTheCompositor(int x, int y) const
+    {
+        if (!compositor.closeCommand.empty()) {
+            RunCommand({"sh", "-c", compositor.closeCommand});
+            return;
+        }
+        server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * compositor.scale,
+                         y - compositor.closeFromBottom * compositor.scale);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.Click(1);
+    }
+
     // The picture, as the output's device pixels show it, in the output.
     Seen WaitForPictureOnIt(Program& program)
     {
@@ -178,20 +192,28 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     });
     EXPECT_EQ(motion, "at (100, 50)") << "the last mouse motion";
 
-    // Its close button sits at the right end of the bar.
-    server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * scale,
-                     y - compositor.closeFromBottom * scale);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto click = Clock::now();
-    server.Click(1);
+    CloseThroughTheCompositor(x, y);
+    const auto close = Clock::now();
     EXPECT_EQ(program.WaitForExit(2.0), 0);
-    std::cout << "close to exit: " << SecondsSince(click) << " s\n";
+    std::cout << "close to exit: " << SecondsSince(close) << " s\n";
     EXPECT_EQ(program.Output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput,
-                         ::testing::Combine(::testing::ValuesIn(Compositors()),
-                                            ::testing::ValuesIn(kOutputs)),
+// Each output on each compositor, a scaled one where the compositor can scale.
+std::vector<std::tuple<CompositorKind, Output>> OutputsOfEach()
+{
+    std::vector<std::tuple<CompositorKind, Output>> outputs;
+    for (const CompositorKind& kind : Compositors()) {
+        for (const Output& output : kOutputs) {
+            if (output.scale == 1 || kind.scales) {
+                outputs.emplace_back(kind, output);
+            }
+        }
+    }
+    return outputs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput, ::testing::ValuesIn(OutputsOfEach()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
