@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "Kwin.h"
 #include "Sway.h"
 #include "Weston.h"
 
@@ -30,6 +31,10 @@ const std::vector<CompositorKind>& Compositors()
         {"Sway", Sway::kWidth, Sway::kHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Sway>(server, scale);
+         }},
+        {"Kwin", Kwin::kWidth, Kwin::kHeight,
+         [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
+             return std::make_unique<Kwin>(server, scale);
          }},
     };
     return kinds;

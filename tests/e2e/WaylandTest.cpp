@@ -219,6 +219,25 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput, ::testing::ValuesIn(OutputsOfEa
                                     std::get<1>(info.param).name;
                          });
 
+// The window's size is fixed: a compositor that offers to maximize it (KWin, asked by a
+// script) refuses, and the picture stays as it was, where it was.
+TEST_P(Wayland, AMaximizeLeavesThePictureAsItIs)
+{
+    if (compositor.maximizeCommand.empty()) {
+        GTEST_SKIP() << compositor.name << " offers no maximize";
+    }
+    Program program(nullptr, OnIt());
+    const Seen before = WaitForPictureOnIt(program);
+    RunCommand({"sh", "-c", compositor.maximizeCommand});
+    // A maximize takes a few milliseconds of the compositor's and the program's.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Seen after = WaitForPictureOnIt(program);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    CloseThroughTheCompositor(after.x, after.y);
+    EXPECT_EQ(program.WaitForExit(2.0), 0);
+}
+
 // Named in the environment, X11 is what the user gets, through XWayland on a desktop: a
 // window of the X server beside weston's.
 TEST_P(Wayland, SdlVideodriverX11InTheEnvironmentStillTakesTheXServer)
