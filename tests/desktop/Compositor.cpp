@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Kwin.h"
+#include "Mutter.h"
 #include "Sway.h"
 #include "Weston.h"
 
@@ -35,6 +36,10 @@ const std::vector<CompositorKind>& Compositors()
         {"Kwin", Kwin::kWidth, Kwin::kHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Kwin>(server, scale);
+         }},
+        {"Mutter", Mutter::kWidth, Mutter::kHeight,
+         [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
+             return std::make_unique<Mutter>(server, scale);
          }},
     };
     return kinds;

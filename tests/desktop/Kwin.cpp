@@ -7,21 +7,13 @@
 #include <fstream>
 
 Kwin::Kwin(const XServer& server, int scale)
-    : scale(scale), bus("unix:path=" + runtimeDir.Path() + "/bus"),
-      socket("quorvath-kwin-" + std::to_string(getpid()))
+    : scale(scale), socket("quorvath-kwin-" + std::to_string(getpid()))
 {
-    SpawnOptions quiet;
-    quiet.out = Stream::Null;
-    quiet.err = Stream::Null;
-    quiet.ownGroup = true;
-    busDaemon = Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + bus}, quiet);
-    WaitUntilThere("dbus-daemon", busDaemon, runtimeDir.Path() + "/bus");
-
     const std::string program = runtimeDir.Path() + "/kwin_wayland";
     std::filesystem::copy_file("/usr/bin/kwin_wayland", program);
     SpawnOptions options;
     options.env = {"DISPLAY=" + server.Name(),  "XDG_RUNTIME_DIR=" + runtimeDir.Path(),
-                   "HOME=" + runtimeDir.Path(), "DBUS_SESSION_BUS_ADDRESS=" + bus,
+                   "HOME=" + runtimeDir.Path(), bus.Environment(),
                    "WAYLAND_DISPLAY",           "XDG_CONFIG_HOME"};
     const std::string log = runtimeDir.Path() + "/kwin.log";
     options.out = Stream::File;
@@ -53,7 +45,6 @@ Kwin::~Kwin()
 {
     evidence.reset();
     process.Stop(SIGTERM, 10);
-    busDaemon.Stop(SIGTERM);
 }
 
 Compositor Kwin::Described() const
@@ -70,7 +61,7 @@ Compositor Kwin::Described() const
     compositor.closeFromBottom = 18;
     compositor.parkX = kWidth - 20;
     compositor.parkY = kHeight - 20;
-    const std::string send = "DBUS_SESSION_BUS_ADDRESS=" + bus +
+    const std::string send = bus.Environment() +
                              " dbus-send --session --print-reply --dest=org.kde.KWin /Scripting "
                              "org.kde.kwin.Scripting.";
     compositor.maximizeCommand =

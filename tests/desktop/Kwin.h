@@ -5,6 +5,7 @@
 
 #include "Compositor.h"
 #include "Failure.h"
+#include "SessionBus.h"
 #include "Spawn.h"
 #include "TempFolder.h"
 #include "XServer.h"
@@ -33,9 +34,8 @@ public:
 private:
     int scale;
     TempFolder runtimeDir{"kwin"};
-    std::string bus;
+    SessionBus bus{runtimeDir.Path()};
     std::string socket;
-    Process busDaemon;
     Process process;
     std::unique_ptr<Evidence> evidence;
 };
