@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "Cage.h"
 #include "Kwin.h"
 #include "Mutter.h"
 #include "Sway.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr int kLogLines = 20;
+
+// nobody, whom a compositor that refuses root runs as under root.
+constexpr uid_t kNobody = 65534;
 
 } // namespace
 
@@ -41,6 +45,11 @@ const std::vector<CompositorKind>& Compositors()
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Mutter>(server, scale);
          }},
+        {"Cage", Cage::kWidth, Cage::kHeight,
+         [](const XServer& server, int /*scale*/) -> std::unique_ptr<NestedCompositor> {
+             return std::make_unique<Cage>(server);
+         },
+         false},
     };
     return kinds;
 }
@@ -67,4 +76,18 @@ void WaitUntilThere(const std::string& who, Process& process, const std::string&
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::vector<std::string> AsSomeoneElseThanRoot(std::vector<std::string> command,
+                                               const std::string& folder)
+{
+    if (getuid() != 0) {
+        return command;
+    }
+    if (chown(folder.c_str(), kNobody, kNobody) != 0) {
+        Fail("no runtime folder of nobody's for " + command[0]);
+    }
+    command.insert(command.begin(), {"setpriv", "--reuid=" + std::to_string(kNobody),
+                                     "--regid=" + std::to_string(kNobody), "--clear-groups"});
+    return command;
 }

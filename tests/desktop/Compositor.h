@@ -29,7 +29,8 @@ struct Compositor {
     int parkX = 0;
     int parkY = 0;
     // A shell command that closes the window the way the compositor's user does, where it
-    // draws no close button (sway's swaymsg kill); empty where the button is clicked.
+    // draws no close button (sway's swaymsg kill); empty where the button is clicked, or
+    // where there is neither (no title bar).
     std::string closeCommand;
     // A shell command that asks the compositor to maximize the window, where its title bar
     // offers that; empty elsewhere.
@@ -71,6 +72,11 @@ const std::vector<CompositorKind>& Compositors();
 // A compositor's log, with how it ended if it did, for every failure while it lives.
 std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
                                       const std::string& log);
+
+// The command as it runs for a compositor that refuses root (sway, cage): under root, as
+// nobody, with folder (its runtime folder) made nobody's; as it is for anyone else.
+std::vector<std::string> AsSomeoneElseThanRoot(std::vector<std::string> command,
+                                               const std::string& folder);
 
 // Waits until path is there, as a compositor's socket once it listens; fails at once where
 // the compositor ends first, and after seconds.

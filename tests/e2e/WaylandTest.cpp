@@ -96,12 +96,17 @@ protected:
 
     Launch OnIt() const { return OnCompositor(compositor); }
 
-    // Closes the window as the compositor's user does: its close button, which sits at the
-    // right end of the title bar above the picture at (x, y), or its own command.
-    void CloseThroughTheCompositor(int x, int y) const
+    // Closes the window as the compositor's user does: its own command, or its close
+    // button, which sits at the right end of the title bar above the picture at (x, y).
+    // Where there is neither (a kiosk), the session's end: SIGTERM.
+    void CloseThroughTheCompositor(Program& program, int x, int y) const
     {
         if (!compositor.closeCommand.empty()) {
             RunCommand({"sh", "-c", compositor.closeCommand});
+            return;
+        }
+        if (compositor.titleBar == 0) {
+            kill(program.Pid(), SIGTERM);
             return;
         }
         server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * compositor.scale,
@@ -153,7 +158,7 @@ protected:
 
 // At scale 2 every pixel of the frame is an exact 2x2 block of the output's device pixels:
 // the whole 1280x960 of them is found as the enlarged picture.
-TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgram)
+TEST_P(WaylandOutput, ThePictureAppearsAndTheDesktopsCloseEndsTheProgram)
 {
     const Output& output = std::get<1>(GetParam());
     const auto start = Clock::now();
@@ -168,14 +173,17 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     // driver.
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
 
-    // The title bar, drawn above the picture: neither missing nor blank.
+    // The title bar, drawn above the picture where the compositor has one: neither missing
+    // nor blank.
     const int bar = compositor.titleBar * scale;
-    ASSERT_GE(y, bar);
-    const Image titleBar = seen.capture.Crop(x, y - bar, 640 * scale, bar);
-    const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
-    EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
-    const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
-    EXPECT_LT(black, 640 * bar * scale / 2) << "a black title bar";
+    if (bar > 0) {
+        ASSERT_GE(y, bar);
+        const Image titleBar = seen.capture.Crop(x, y - bar, 640 * scale, bar);
+        const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
+        EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
+        const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
+        EXPECT_LT(black, 640 * bar * scale / 2) << "a black title bar";
+    }
 
     // Mouse positions come in the window's points, whatever the scale. The first move only
     // enters the window, which SDL reports as no motion.
@@ -192,7 +200,7 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     });
     EXPECT_EQ(motion, "at (100, 50)") << "the last mouse motion";
 
-    CloseThroughTheCompositor(x, y);
+    CloseThroughTheCompositor(program, x, y);
     const auto close = Clock::now();
     EXPECT_EQ(program.WaitForExit(2.0), 0);
     std::cout << "close to exit: " << SecondsSince(close) << " s\n";
@@ -234,7 +242,7 @@ TEST_P(Wayland, AMaximizeLeavesThePictureAsItIs)
     const Seen after = WaitForPictureOnIt(program);
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
-    CloseThroughTheCompositor(after.x, after.y);
+    CloseThroughTheCompositor(program, after.x, after.y);
     EXPECT_EQ(program.WaitForExit(2.0), 0);
 }
 
