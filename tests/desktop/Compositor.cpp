@@ -10,6 +10,7 @@
 #include "Kwin.h"
 #include "Mutter.h"
 #include "Sway.h"
+#include "Waypipe.h"
 #include "Weston.h"
 
 namespace {
@@ -50,6 +51,10 @@ const std::vector<CompositorKind>& Compositors()
              return std::make_unique<Cage>(server);
          },
          false},
+        {"WaypipeToSway", Sway::kWidth, Sway::kHeight,
+         [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
+             return std::make_unique<Waypipe>(server, scale);
+         }},
     };
     return kinds;
 }

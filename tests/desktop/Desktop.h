@@ -3,9 +3,9 @@
 // Everything the end-to-end tests run on, one concern a header: child processes
 // (Spawn.h), how the harness fails (Failure.h), the private X server and its captures
 // (XServer.h), window managers (WindowManager.h) and compositors (Compositor.h, Weston.h,
-// Sway.h, Kwin.h, Mutter.h, Cage.h, with SessionBus.h), the program under test (Program.h) and the
-// one wait for its picture (Picture.h), Wine prefixes (WinePrefix.h) and unpacked archives
-// (Unpacked.h).
+// Sway.h, Kwin.h, Mutter.h, Cage.h, Waypipe.h, with SessionBus.h), the program under test
+// (Program.h) and the one wait for its picture (Picture.h), Wine prefixes (WinePrefix.h) and
+// unpacked archives (Unpacked.h).
 
 #include "Cage.h"
 #include "ChildProcess.h"
@@ -19,6 +19,7 @@
 #include "Sway.h"
 #include "TempFolder.h"
 #include "Unpacked.h"
+#include "Waypipe.h"
 #include "Weston.h"
 #include "WindowManager.h"
 #include "WinePrefix.h"
