@@ -35,6 +35,9 @@ struct Compositor {
     // A shell command that asks the compositor to maximize the window, where its title bar
     // offers that; empty elsewhere.
     std::string maximizeCommand;
+    // Why a sanitized program cannot be tested on it with the X server offered as well;
+    // empty where it can.
+    std::string notSanitizedBesideX;
 };
 
 // A Wayland compositor running for one test, its output shown as a window of the test's

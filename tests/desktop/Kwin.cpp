@@ -64,6 +64,8 @@ Compositor Kwin::Described() const
     const std::string send = bus.Environment() +
                              " dbus-send --session --print-reply --dest=org.kde.KWin /Scripting "
                              "org.kde.kwin.Scripting.";
+    compositor.notSanitizedBesideX = "LeakSanitizer's tracer crashes (SIGSEGV) in its check at "
+                                     "the program's exit on kwin_wayland with DISPLAY offered";
     compositor.maximizeCommand =
         send + "loadScript string:" + runtimeDir.Path() + "/maximize.js && " + send + "start";
     return compositor;

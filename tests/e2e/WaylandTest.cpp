@@ -161,6 +161,10 @@ protected:
 TEST_P(WaylandOutput, ThePictureAppearsAndTheDesktopsCloseEndsTheProgram)
 {
     const Output& output = std::get<1>(GetParam());
+    if (output.withX && !compositor.notSanitizedBesideX.empty() &&
+        !SanitizerEnvironment().empty()) {
+        GTEST_SKIP() << compositor.notSanitizedBesideX;
+    }
     const auto start = Clock::now();
     Program program(output.withX ? &server : nullptr, OnIt());
     const Seen seen = WaitForPictureOnIt(program);
