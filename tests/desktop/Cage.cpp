@@ -26,7 +26,7 @@ Cage::Cage(const XServer& server)
     process = Spawn(AsSomeoneElseThanRoot({"cage", "--", "sleep", "infinity"}, runtimeDir.Path()),
                     options);
     evidence = LogEvidence("cage", process, log);
-    WaitUntilThere("cage", process, runtimeDir.Path() + "/" + kSocket);
+    WaitUntilListening("cage", process, runtimeDir.Path() + "/" + kSocket);
 }
 
 void Cage::Kill()

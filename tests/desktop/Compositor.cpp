@@ -1,5 +1,7 @@
 #include "Compositor.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +21,22 @@ constexpr int kLogLines = 20;
 
 // nobody, whom a compositor that refuses root runs as under root.
 constexpr uid_t kNobody = 65534;
+
+// Whether a unix socket at path takes connections: its file is there from bind() on, a
+// moment before listen().
+bool Listens(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool listens =
+        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return listens;
+}
 
 } // namespace
 
@@ -68,16 +86,17 @@ std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
     });
 }
 
-void WaitUntilThere(const std::string& who, Process& process, const std::string& path,
-                    double seconds)
+void WaitUntilListening(const std::string& who, Process& process, const std::string& path,
+                        double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (access(path.c_str(), F_OK) != 0) {
+    const std::string late = who + " did not listen on " + path;
+    while (!Listens(path)) {
         if (!process.Running()) {
             Fail(who + " ended before it listened: " + process.Ending());
         }
         if (std::chrono::steady_clock::now() > deadline) {
-            Fail(who + " did not listen on " + path);
+            Fail(late);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

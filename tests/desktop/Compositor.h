@@ -81,7 +81,7 @@ std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
 std::vector<std::string> AsSomeoneElseThanRoot(std::vector<std::string> command,
                                                const std::string& folder);
 
-// Waits until path is there, as a compositor's socket once it listens; fails at once where
-// the compositor ends first, and after seconds.
-void WaitUntilThere(const std::string& who, Process& process, const std::string& path,
-                    double seconds = 20);
+// Waits until the unix socket at path takes connections, as a compositor's once it
+// listens; fails at once where the compositor ends first, and after seconds.
+void WaitUntilListening(const std::string& who, Process& process, const std::string& path,
+                        double seconds = 20);

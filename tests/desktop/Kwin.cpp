@@ -26,7 +26,7 @@ Kwin::Kwin(const XServer& server, int scale)
                      "--no-kactivities"},
                     options);
     evidence = LogEvidence("kwin_wayland", process, log);
-    WaitUntilThere("kwin_wayland", process, runtimeDir.Path() + "/" + socket);
+    WaitUntilListening("kwin_wayland", process, runtimeDir.Path() + "/" + socket);
 
     std::ofstream(runtimeDir.Path() + "/maximize.js")
         << "for (const window of workspace.clientList()) {\n"

@@ -26,7 +26,7 @@ Mutter::Mutter(const XServer& server, int scale)
     process = Spawn({"mutter", "--nested", "--wayland", "--no-x11", "--wayland-display=" + socket},
                     options);
     evidence = LogEvidence("mutter", process, log);
-    WaitUntilThere("mutter", process, runtimeDir.Path() + "/" + socket);
+    WaitUntilListening("mutter", process, runtimeDir.Path() + "/" + socket);
 }
 
 void Mutter::Kill()

@@ -11,7 +11,7 @@ SessionBus::SessionBus(const std::string& folder) : address("unix:path=" + folde
     options.err = Stream::Null;
     options.ownGroup = true;
     daemon = Spawn({"dbus-daemon", "--session", "--nofork", "--address=" + address}, options);
-    WaitUntilThere("dbus-daemon", daemon, folder + "/bus");
+    WaitUntilListening("dbus-daemon", daemon, folder + "/bus");
 }
 
 SessionBus::~SessionBus()

@@ -31,7 +31,7 @@ Sway::Sway(const XServer& server, int scale)
         Spawn(AsSomeoneElseThanRoot({"sway", "--config", config}, runtimeDir.Path()), options);
     evidence = LogEvidence("sway", process, log);
     // Its Wayland socket comes before its IPC's, which answers once the output is up.
-    WaitUntilThere("sway", process, ipc);
+    WaitUntilListening("sway", process, ipc);
     RunCommand({"swaymsg", "-s", ipc, "-t", "get_outputs"});
 }
 

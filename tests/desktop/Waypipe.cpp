@@ -19,7 +19,7 @@ Waypipe::Waypipe(const XServer& xServer, int scale) : sway(xServer, scale)
     options.ownGroup = true;
     client = Spawn({"waypipe", "--socket", link, "client"}, options);
     clientEvidence = LogEvidence("waypipe client", client, options.outFile);
-    WaitUntilThere("waypipe client", client, link);
+    WaitUntilListening("waypipe client", client, link);
 
     options.env = {"XDG_RUNTIME_DIR=" + runtimeDir.Path(), "WAYLAND_DISPLAY"};
     options.outFile = runtimeDir.Path() + "/server.log";
@@ -27,7 +27,7 @@ Waypipe::Waypipe(const XServer& xServer, int scale) : sway(xServer, scale)
         {"waypipe", "--socket", link, "--display", kSocket, "server", "--", "sleep", "infinity"},
         options);
     serverEvidence = LogEvidence("waypipe server", server, options.outFile);
-    WaitUntilThere("waypipe server", server, runtimeDir.Path() + "/" + kSocket);
+    WaitUntilListening("waypipe server", server, runtimeDir.Path() + "/" + kSocket);
 }
 
 void Waypipe::Kill()

@@ -44,7 +44,7 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
                     options);
     evidence = LogEvidence("weston", process, runtimeDir.Path() + "/weston.log");
     // The socket appears once weston listens; its panel and shell need a moment more.
-    WaitUntilThere("weston", process, runtimeDir.Path() + "/" + socket);
+    WaitUntilListening("weston", process, runtimeDir.Path() + "/" + socket);
     if (kind == Kind::Full) {
         Pause(1500);
     }
