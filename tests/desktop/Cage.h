@@ -1,11 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include <optional>
 
 #include "Compositor.h"
-#include "Failure.h"
-#include "Spawn.h"
+#include "CompositorProcess.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -16,9 +14,6 @@
 class Cage : public NestedCompositor {
 public:
     explicit Cage(const XServer& server);
-    ~Cage() override;
-    Cage(const Cage&) = delete;
-    Cage& operator=(const Cage&) = delete;
 
     // cage shows each window at the output's top-left corner with no title bar, and offers
     // no way to close one: a kiosk's application runs for the whole session.
@@ -32,6 +27,5 @@ public:
 
 private:
     TempFolder runtimeDir{"cage"};
-    Process process;
-    std::unique_ptr<Evidence> evidence;
+    std::optional<CompositorProcess> running;
 };

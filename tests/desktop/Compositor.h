@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Failure.h"
-#include "Spawn.h"
 #include "XServer.h"
 
 // What a test needs to know of a Wayland compositor, whichever it is: how a client finds
@@ -72,16 +70,8 @@ void PrintTo(const CompositorKind& kind, std::ostream* os);
 // All of them: a compositor more is a row more.
 const std::vector<CompositorKind>& Compositors();
 
-// A compositor's log, with how it ended if it did, for every failure while it lives.
-std::unique_ptr<Evidence> LogEvidence(const std::string& who, Process& process,
-                                      const std::string& log);
-
-// The command as it runs for a compositor that refuses root (sway, cage): under root, as
-// nobody, with folder (its runtime folder) made nobody's; as it is for anyone else.
-std::vector<std::string> AsSomeoneElseThanRoot(std::vector<std::string> command,
-                                               const std::string& folder);
-
-// Waits until the unix socket at path takes connections, as a compositor's once it
-// listens; fails at once where the compositor ends first, and after seconds.
-void WaitUntilListening(const std::string& who, Process& process, const std::string& path,
-                        double seconds = 20);
+// The description of a compositor on socket in its runtime folder, with an output of width x
+// height points at scale, and the pointer parked at its bottom-right corner; the rest is
+// each compositor's own.
+Compositor Describe(const std::string& name, const std::string& socket, const std::string& folder,
+                    int width, int height, int scale);

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "Failure.h"
+#include "CompositorProcess.h"
 #include "SessionBus.h"
-#include "Spawn.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -18,9 +17,6 @@
 class Kwin : public NestedCompositor {
 public:
     explicit Kwin(const XServer& server, int scale = 1);
-    ~Kwin() override;
-    Kwin(const Kwin&) = delete;
-    Kwin& operator=(const Kwin&) = delete;
 
     // KWin draws the title bar (Breeze), with its close button; a KWin script, loaded
     // through D-Bus as a user's would be, asks it to maximize the window.
@@ -36,6 +32,5 @@ private:
     TempFolder runtimeDir{"kwin"};
     SessionBus bus{runtimeDir.Path()};
     std::string socket;
-    Process process;
-    std::unique_ptr<Evidence> evidence;
+    std::optional<CompositorProcess> running;
 };

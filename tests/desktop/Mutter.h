@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "Failure.h"
+#include "CompositorProcess.h"
 #include "SessionBus.h"
-#include "Spawn.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -16,9 +15,6 @@
 class Mutter : public NestedCompositor {
 public:
     explicit Mutter(const XServer& server, int scale = 1);
-    ~Mutter() override;
-    Mutter(const Mutter&) = delete;
-    Mutter& operator=(const Mutter&) = delete;
 
     // mutter leaves the title bar to the client, where libdecor's cairo plugin draws it, as
     // on weston.
@@ -34,6 +30,5 @@ private:
     TempFolder runtimeDir{"mutter"};
     SessionBus bus{runtimeDir.Path()};
     std::string socket;
-    Process process;
-    std::unique_ptr<Evidence> evidence;
+    std::optional<CompositorProcess> running;
 };

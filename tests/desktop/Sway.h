@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "Failure.h"
-#include "Spawn.h"
+#include "CompositorProcess.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -16,9 +15,6 @@
 class Sway : public NestedCompositor {
 public:
     explicit Sway(const XServer& server, int scale = 1);
-    ~Sway() override;
-    Sway(const Sway&) = delete;
-    Sway& operator=(const Sway&) = delete;
 
     // sway draws the title bar itself, with no close button: swaymsg kill closes the window,
     // as the stock configuration's Mod+Shift+q does.
@@ -36,7 +32,5 @@ private:
     int scale;
     TempFolder runtimeDir{"sway"};
     std::string ipc;
-    std::string socket;
-    Process process;
-    std::unique_ptr<Evidence> evidence;
+    std::optional<CompositorProcess> running;
 };

@@ -1,6 +1,6 @@
 #include "Waypipe.h"
 
-#include <csignal>
+#include <string>
 
 namespace {
 
@@ -10,39 +10,23 @@ const std::string kSocket = "waypipe";
 
 Waypipe::Waypipe(const XServer& xServer, int scale) : sway(xServer, scale)
 {
-    const std::string link = runtimeDir.Path() + "/link";
-    SpawnOptions options;
-    options.env = sway.Described().clientEnvironment;
-    options.out = Stream::File;
-    options.outFile = runtimeDir.Path() + "/client.log";
-    options.err = Stream::Stdout;
-    options.ownGroup = true;
-    client = Spawn({"waypipe", "--socket", link, "client"}, options);
-    clientEvidence = LogEvidence("waypipe client", client, options.outFile);
-    WaitUntilListening("waypipe client", client, link);
-
-    options.env = {"XDG_RUNTIME_DIR=" + runtimeDir.Path(), "WAYLAND_DISPLAY"};
-    options.outFile = runtimeDir.Path() + "/server.log";
-    server = Spawn(
-        {"waypipe", "--socket", link, "--display", kSocket, "server", "--", "sleep", "infinity"},
-        options);
-    serverEvidence = LogEvidence("waypipe server", server, options.outFile);
-    WaitUntilListening("waypipe server", server, runtimeDir.Path() + "/" + kSocket);
+    const std::string folder = runtimeDir.Path();
+    const std::string link = folder + "/link";
+    client.emplace("waypipe client",
+                   std::vector<std::string>{"waypipe", "--socket", link, "client"},
+                   sway.Described().clientEnvironment, folder, link);
+    server.emplace("waypipe server",
+                   std::vector<std::string>{"waypipe", "--socket", link, "--display", kSocket,
+                                            "server", "--", "sleep", "infinity"},
+                   std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"}, folder,
+                   folder + "/" + kSocket);
 }
 
 void Waypipe::Kill()
 {
-    server.Stop(SIGKILL);
-    client.Stop(SIGKILL);
+    server->Kill();
+    client->Kill();
     sway.Kill();
-}
-
-Waypipe::~Waypipe()
-{
-    serverEvidence.reset();
-    clientEvidence.reset();
-    server.Stop(SIGTERM);
-    client.Stop(SIGTERM);
 }
 
 Compositor Waypipe::Described() const

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include <optional>
 
 #include "Compositor.h"
-#include "Failure.h"
-#include "Spawn.h"
+#include "CompositorProcess.h"
 #include "Sway.h"
 #include "TempFolder.h"
 #include "XServer.h"
@@ -17,9 +15,6 @@
 class Waypipe : public NestedCompositor {
 public:
     explicit Waypipe(const XServer& server, int scale = 1);
-    ~Waypipe() override;
-    Waypipe(const Waypipe&) = delete;
-    Waypipe& operator=(const Waypipe&) = delete;
 
     // sway's, reached through waypipe's socket.
     Compositor Described() const override;
@@ -29,8 +24,6 @@ public:
 private:
     Sway sway;
     TempFolder runtimeDir{"waypipe"};
-    Process client;
-    Process server;
-    std::unique_ptr<Evidence> clientEvidence;
-    std::unique_ptr<Evidence> serverEvidence;
+    std::optional<CompositorProcess> client;
+    std::optional<CompositorProcess> server;
 };
