@@ -14,6 +14,7 @@
 //                         a console of the program's own let go         Windows
 //   before the renderer   SDL_RENDER_DRIVER=software,                   X11
 //                           SDL_FRAMEBUFFER_ACCELERATION=0
+//                         SDL_RENDER_OPENGL_SHADERS=0                   Wayland
 //   on a failure          why no display answered, or which was lost    X11, Wayland
 //                         the failure line in a message box             Windows
 //
@@ -157,6 +158,20 @@ void DrawInSoftwareOnX11()
 #endif
 }
 
+// On Wayland SDL 2.26 draws through EGL whatever the renderer, and its OpenGL renderer
+// compiles its whole set of shaders when it is created. One texture copied once at its own
+// size, or enlarged by whole factors, needs none: OpenGL's fixed functions copy it as
+// exactly, and the start takes less time and memory.
+void CopyWithoutShadersOnWayland()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
+    }
+#endif
+}
+
 } // namespace
 
 bool PrepareSdl()
@@ -172,6 +187,7 @@ bool PrepareSdl()
 void PrepareRenderer()
 {
     DrawInSoftwareOnX11();
+    CopyWithoutShadersOnWayland();
 }
 
 bool ExplainTheMissingDisplay()
