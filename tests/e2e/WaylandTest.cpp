@@ -99,7 +99,7 @@ protected:
     // Closes the window as the compositor's user does: its own command, or its close
     // button, which sits at the right end of the title bar above the picture at (x, y).
     // Where there is neither (a kiosk), the session's end: SIGTERM.
-    void CloseThroughTheCompositor(Program& program, int x, int y) const
+    void CloseThroughTheCompositor(const Program& program, int x, int y) const
     {
         if (!compositor.closeCommand.empty()) {
             RunCommand({"sh", "-c", compositor.closeCommand});
