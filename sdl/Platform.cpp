@@ -8,6 +8,7 @@
 //                         SDL_VIDEODRIVER: wayland first where SDL      Wayland beside X11
 //                           can draw there, x11 alone beside a
 //                           compositor without a seat
+//                         SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1           Wayland
 //                         SDL_WINDOWS_DPI_SCALING=1                     Windows
 //                         SDL_VIDEO_HIGHDPI_DISABLED=1                  the web
 //                         SDL_EMSCRIPTEN_ASYNCIFY=0, over the user's    the web
@@ -15,6 +16,7 @@
 //   before the renderer   SDL_RENDER_DRIVER=software,                   X11
 //                           SDL_FRAMEBUFFER_ACCELERATION=0
 //                         SDL_RENDER_DRIVER=software                    the web
+//                         SDL_RENDER_OPENGL_SHADERS=0                   Wayland
 //   on a failure          why no display answered, or which was lost    X11, Wayland
 //                         the failure line in a message box             Windows
 //
@@ -99,6 +101,19 @@ bool ChooseBetweenWaylandAndX11()
     return true;
 }
 
+// On a compositor that offers xdg-decoration, SDL 2.26 sets no fixed size on its own path:
+// sway tiles the window and KWin offers to maximize it, and SDL stretches the picture to
+// whatever size it is given. A compositor that answers the request with client-side
+// decorations (cage) leaves SDL with a surface it never gives a role again, and the screen
+// stays black. Through libdecor, SDL fixes the size to 640x480 and keeps its window on
+// either answer.
+void DecorateThroughLibdecor()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1", SDL_HINT_DEFAULT);
+#endif
+}
+
 // Windows stretches the window of a program that does not declare itself aware of scaled
 // desktops as a bitmap, blurring every pixel. With this hint SDL declares it, sizes the
 // window in points, and the renderer enlarges the frame by nearest neighbour. The hint
@@ -180,6 +195,20 @@ void DrawInSoftwareInTheBrowser()
 #endif
 }
 
+// On Wayland SDL 2.26 draws through EGL whatever the renderer, and its OpenGL renderer
+// compiles its whole set of shaders when it is created. One texture copied once at its own
+// size, or enlarged by whole factors, needs none: OpenGL's fixed functions copy it as
+// exactly, and the start takes less time and memory.
+void CopyWithoutShadersOnWayland()
+{
+#if QUORVATH_X11_AND_WAYLAND
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
+    }
+#endif
+}
+
 } // namespace
 
 bool TheUserNamedAVideoDriver()
@@ -191,6 +220,7 @@ bool TheUserNamedAVideoDriver()
 bool PrepareSdl()
 {
     AskForTrueColorVisuals();
+    DecorateThroughLibdecor();
     AskForDpiScaling();
     KeepTheCanvasInPoints();
     LeaveTheBrowsersTurnToTheWaitLoop();
@@ -202,6 +232,7 @@ void PrepareRenderer()
 {
     DrawInSoftwareOnX11();
     DrawInSoftwareInTheBrowser();
+    CopyWithoutShadersOnWayland();
 }
 
 bool ExplainTheMissingDisplay()
