@@ -6,9 +6,11 @@
 //   when                  what
 //   before SDL starts     the start watched: a display that never answers is a failure
 //                         SDL_VIDEO_X11_NODIRECTCOLOR=1: TrueColor visuals
+//                         SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=1: a window of fixed size
 //                         SDL_VIDEODRIVER: wayland first where SDL can draw there, x11 alone
 //                           beside a compositor without a seat or that does not answer
 //   before the renderer   SDL_RENDER_DRIVER=software, SDL_FRAMEBUFFER_ACCELERATION=0 on X11
+//                         SDL_RENDER_OPENGL_SHADERS=0 on Wayland
 //   on a failure          why no display answered, or which was lost
 //
 // Settings are environment variables and hints at default priority: where the user's
@@ -31,6 +33,17 @@ namespace {
 void AskForTrueColorVisuals()
 {
     SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+}
+
+// On a compositor that offers xdg-decoration, SDL 2.26 sets no fixed size on its own path:
+// sway tiles the window and KWin offers to maximize it, and SDL stretches the picture to
+// whatever size it is given. A compositor that answers the request with client-side
+// decorations (cage) leaves SDL with a surface it never gives a role again, and the screen
+// stays black. Through libdecor, SDL fixes the size to 640x480 and keeps its window on
+// either answer.
+void DecorateThroughLibdecor()
+{
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR, "1", SDL_HINT_DEFAULT);
 }
 
 // SDL 2.26 tries X11 before Wayland, so on a Wayland desktop the window would go through
@@ -91,17 +104,30 @@ void DrawInSoftwareOnX11()
     }
 }
 
+// On Wayland SDL 2.26 draws through EGL whatever the renderer, and its OpenGL renderer
+// compiles its whole set of shaders when it is created. One texture copied once at its own
+// size, or enlarged by whole factors, needs none: OpenGL's fixed functions copy it as
+// exactly, and the start takes less time and memory.
+void CopyWithoutShadersOnWayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+        SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
+    }
+}
 } // namespace
 
 bool PrepareSdl()
 {
     AskForTrueColorVisuals();
+    DecorateThroughLibdecor();
     return ChooseBetweenWaylandAndX11();
 }
 
 void PrepareRenderer()
 {
     DrawInSoftwareOnX11();
+    CopyWithoutShadersOnWayland();
 }
 
 bool ExplainTheMissingDisplay()

@@ -26,6 +26,16 @@ struct Compositor {
     // output, is out of the picture's way.
     int parkX = 0;
     int parkY = 0;
+    // A shell command that closes the window the way the compositor's user does, where it
+    // draws no close button (sway's swaymsg kill); empty where the button is clicked, or
+    // where there is neither (no title bar).
+    std::string closeCommand;
+    // A shell command that asks the compositor to maximize the window, where its title bar
+    // offers that; empty elsewhere.
+    std::string maximizeCommand;
+    // Why a sanitized program cannot be tested on it with the X server offered as well;
+    // empty where it can.
+    std::string notSanitizedBesideX;
 };
 
 // A Wayland compositor running for one test, its output shown as a window of the test's
@@ -44,13 +54,14 @@ public:
 };
 
 // A compositor the Wayland tests run on: its name, the size of its output in points (the
-// X server is made with room for it), and how to start one at a scale. Every test of the
-// Wayland fixture runs on each.
+// X server is made with room for it), how to start one at a scale, and whether it can be
+// scaled. Every test of the Wayland fixture runs on each.
 struct CompositorKind {
     const char* name;
     int width;
     int height;
     std::unique_ptr<NestedCompositor> (*start)(const XServer& server, int scale);
+    bool scales = true;
 };
 
 // Its name, in GoogleTest's messages.
@@ -58,3 +69,9 @@ void PrintTo(const CompositorKind& kind, std::ostream* os);
 
 // All of them: a compositor more is a row more.
 const std::vector<CompositorKind>& Compositors();
+
+// The description of a compositor on socket in its runtime folder, with an output of width x
+// height points at scale, and the pointer parked at its bottom-right corner; the rest is
+// each compositor's own.
+Compositor Describe(const std::string& name, const std::string& socket, const std::string& folder,
+                    int width, int height, int scale);

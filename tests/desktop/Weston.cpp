@@ -3,28 +3,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <thread>
 
-#include "Failure.h"
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr int kLogLines = 20;
 
 // How many westons the test has started before, which names each one's socket.
 int Started()
 {
     static int started = 0;
     return started++;
-}
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 } // namespace
@@ -35,48 +22,26 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
     const char* renderer = kind == Kind::Full ? "--idle-time=0" : "--use-pixman";
     const char* backend =
         kind == Kind::Headless ? "--backend=headless-backend.so" : "--backend=x11-backend.so";
-    SpawnOptions options;
-    options.env = {"DISPLAY=" + server.Name(), "XDG_RUNTIME_DIR=" + runtimeDir.Path(),
-                   "WAYLAND_DISPLAY"};
-    options.out = Stream::Null;
-    options.err = Stream::Null;
-    options.ownGroup = true;
-    // --idle-time=0: the screen never blanks while a test looks at it.
-    process = Spawn({"weston", backend, "--socket=" + socket, "--width=" + std::to_string(kWidth),
-                     "--height=" + std::to_string(kHeight), "--scale=" + std::to_string(scale),
-                     "--idle-time=0", renderer, "--log=" + runtimeDir.Path() + "/weston.log"},
-                    options);
-    const std::string log = runtimeDir.Path() + "/weston.log";
-    evidence = std::make_unique<Evidence>("weston's log", [this, log] {
-        const std::string ending = process.Running() ? "" : "weston " + process.Ending() + "\n";
-        return ending + LastLines(log, kLogLines);
-    });
-    // The socket appears once weston listens; its panel and shell need a moment more.
-    const std::string path = runtimeDir.Path() + "/" + socket;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (access(path.c_str(), F_OK) != 0) {
-        if (!process.Running()) {
-            Fail("weston ended before it listened: " + process.Ending());
-        }
-        if (Clock::now() > deadline) {
-            Fail("weston did not listen on " + path);
-        }
-        Pause(20);
-    }
+    const std::string folder = runtimeDir.Path();
+    // --idle-time=0: the screen never blanks while a test looks at it. Without --log, weston
+    // logs to stderr.
+    running.emplace("weston",
+                    std::vector<std::string>{
+                        "weston", backend, "--socket=" + socket,
+                        "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight),
+                        "--scale=" + std::to_string(scale), "--idle-time=0", renderer},
+                    std::vector<std::string>{"DISPLAY=" + server.Name(),
+                                             "XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"},
+                    folder, folder + "/" + socket);
+    // Its panel and shell need a moment more.
     if (kind == Kind::Full) {
-        Pause(1500);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     }
 }
 
 void Weston::Kill()
 {
-    process.Stop(SIGKILL);
-}
-
-Weston::~Weston()
-{
-    evidence.reset();
-    process.Stop(SIGTERM, 10);
+    running->Kill();
 }
 
 std::vector<std::string> Weston::ClientEnvironment() const
@@ -86,16 +51,10 @@ std::vector<std::string> Weston::ClientEnvironment() const
 
 Compositor Weston::Described() const
 {
-    Compositor compositor;
-    compositor.name = "weston";
-    compositor.clientEnvironment = ClientEnvironment();
-    compositor.width = kWidth;
-    compositor.height = kHeight;
-    compositor.scale = scale;
+    Compositor compositor = Describe("weston", socket, runtimeDir.Path(), kWidth, kHeight, scale);
     compositor.titleBar = 24;
     compositor.closeFromRight = 12;
     compositor.closeFromBottom = 12;
-    compositor.parkX = kWidth - 20;
     compositor.parkY = 15;
     return compositor;
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Compositor.h"
-#include "Failure.h"
-#include "Spawn.h"
+#include "CompositorProcess.h"
 #include "TempFolder.h"
 #include "XServer.h"
 
@@ -24,9 +23,6 @@ public:
     // on kiosks and remote sessions; the constructor returns once it listens.
     enum class Kind { Full, Lean, Headless };
     explicit Weston(const XServer& server, int scale = 1, Kind kind = Kind::Full);
-    ~Weston() override;
-    Weston(const Weston&) = delete;
-    Weston& operator=(const Weston&) = delete;
 
     // What a client needs to find this compositor, as NAME=VALUE entries.
     std::vector<std::string> ClientEnvironment() const;
@@ -43,6 +39,5 @@ private:
     int scale;
     TempFolder runtimeDir{"weston"};
     std::string socket;
-    Process process;
-    std::unique_ptr<Evidence> evidence;
+    std::optional<CompositorProcess> running;
 };

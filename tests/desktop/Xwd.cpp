@@ -80,7 +80,8 @@ Image ParseXwd(const std::string& file, const std::vector<ChannelColours>& colou
     const std::uint32_t bytesPerLine = field(12);
     const std::uint32_t colourEntries = field(19);
     // xwd writes three bytes a pixel where windows of other visuals are inside the window
-    // (a client in a compositing window manager's frame, on the root).
+    // (a client in a compositing window manager's frame, on the root, a nested compositor's
+    // output): it reads each in its own visual and writes the whole in 24 bits a pixel.
     if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24 && bitsPerPixel != 16)) {
         Fail("xwd: not a 16, 24 or 32-bit ZPixmap");
     }

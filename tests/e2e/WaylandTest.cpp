@@ -96,6 +96,25 @@ protected:
 
     Launch OnIt() const { return OnCompositor(compositor); }
 
+    // Closes the window as the compositor's user does: its own command, or its close
+    // button, which sits at the right end of the title bar above the picture at (x, y).
+    // Where there is neither (a kiosk), the session's end: SIGTERM.
+    void CloseThroughTheCompositor(const Program& program, int x, int y) const
+    {
+        if (!compositor.closeCommand.empty()) {
+            RunCommand({"sh", "-c", compositor.closeCommand});
+            return;
+        }
+        if (compositor.titleBar == 0) {
+            kill(program.Pid(), SIGTERM);
+            return;
+        }
+        server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * compositor.scale,
+                         y - compositor.closeFromBottom * compositor.scale);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.Click(1);
+    }
+
     // The picture, as the output's device pixels show it, in the output.
     Seen WaitForPictureOnIt(Program& program)
     {
@@ -139,9 +158,13 @@ protected:
 
 // At scale 2 every pixel of the frame is an exact 2x2 block of the output's device pixels:
 // the whole 1280x960 of them is found as the enlarged picture.
-TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgram)
+TEST_P(WaylandOutput, ThePictureAppearsAndTheDesktopsCloseEndsTheProgram)
 {
     const Output& output = std::get<1>(GetParam());
+    if (output.withX && !compositor.notSanitizedBesideX.empty() &&
+        !SanitizerEnvironment().empty()) {
+        GTEST_SKIP() << compositor.notSanitizedBesideX;
+    }
     const auto start = Clock::now();
     Program program(output.withX ? &server : nullptr, OnIt());
     const Seen seen = WaitForPictureOnIt(program);
@@ -154,14 +177,17 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     // driver.
     EXPECT_EQ(server.ViewableWindows().size(), 1U);
 
-    // The title bar, drawn above the picture: neither missing nor blank.
+    // The title bar, drawn above the picture where the compositor has one: neither missing
+    // nor blank.
     const int bar = compositor.titleBar * scale;
-    ASSERT_GE(y, bar);
-    const Image titleBar = seen.capture.Crop(x, y - bar, 640 * scale, bar);
-    const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
-    EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
-    const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
-    EXPECT_LT(black, 640 * bar * scale / 2) << "a black title bar";
+    if (bar > 0) {
+        ASSERT_GE(y, bar);
+        const Image titleBar = seen.capture.Crop(x, y - bar, 640 * scale, bar);
+        const std::set<std::uint32_t> colours(titleBar.words.begin(), titleBar.words.end());
+        EXPECT_GT(colours.size(), 2U) << "a title bar of one flat colour";
+        const auto black = std::count(titleBar.words.begin(), titleBar.words.end(), 0xFF000000U);
+        EXPECT_LT(black, 640 * bar * scale / 2) << "a black title bar";
+    }
 
     // Mouse positions come in the window's points, whatever the scale. The first move only
     // enters the window, which SDL reports as no motion.
@@ -178,24 +204,51 @@ TEST_P(WaylandOutput, ThePictureAppearsWithATitleBarWhoseCloseButtonEndsTheProgr
     });
     EXPECT_EQ(motion, "at (100, 50)") << "the last mouse motion";
 
-    // Its close button sits at the right end of the bar.
-    server.MoveMouse(server.Root(), x + (640 - compositor.closeFromRight) * scale,
-                     y - compositor.closeFromBottom * scale);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto click = Clock::now();
-    server.Click(1);
+    CloseThroughTheCompositor(program, x, y);
+    const auto close = Clock::now();
     EXPECT_EQ(program.WaitForExit(2.0), 0);
-    std::cout << "close to exit: " << SecondsSince(click) << " s\n";
+    std::cout << "close to exit: " << SecondsSince(close) << " s\n";
     EXPECT_EQ(program.Output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput,
-                         ::testing::Combine(::testing::ValuesIn(Compositors()),
-                                            ::testing::ValuesIn(kOutputs)),
+// Each output on each compositor, a scaled one where the compositor can scale.
+std::vector<std::tuple<CompositorKind, Output>> OutputsOfEach()
+{
+    std::vector<std::tuple<CompositorKind, Output>> outputs;
+    for (const CompositorKind& kind : Compositors()) {
+        for (const Output& output : kOutputs) {
+            if (output.scale == 1 || kind.scales) {
+                outputs.emplace_back(kind, output);
+            }
+        }
+    }
+    return outputs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WaylandOutput, ::testing::ValuesIn(OutputsOfEach()),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     std::get<1>(info.param).name;
                          });
+
+// The window's size is fixed: a compositor that offers to maximize it (KWin, asked by a
+// script) refuses, and the picture stays as it was, where it was.
+TEST_P(Wayland, AMaximizeLeavesThePictureAsItIs)
+{
+    if (compositor.maximizeCommand.empty()) {
+        GTEST_SKIP() << compositor.name << " offers no maximize";
+    }
+    Program program(nullptr, OnIt());
+    const Seen before = WaitForPictureOnIt(program);
+    RunCommand({"sh", "-c", compositor.maximizeCommand});
+    // A maximize takes a few milliseconds of the compositor's and the program's.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Seen after = WaitForPictureOnIt(program);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    CloseThroughTheCompositor(program, after.x, after.y);
+    EXPECT_EQ(program.WaitForExit(2.0), 0);
+}
 
 // Named in the environment, X11 is what the user gets, through XWayland on a desktop: a
 // window of the X server beside weston's.

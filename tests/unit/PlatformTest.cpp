@@ -93,13 +93,15 @@ private:
 
 // One start-up: the environment it meets (entries where @ stands for the runtime folder of
 // the test's compositors), and what PrepareSdl leaves for SDL: the video drivers SDL will
-// try (SDL's own search where none), whether SDL may start, and why not.
+// try (SDL's own search where none), the TrueColor and libdecor settings, whether SDL may
+// start, and why not.
 struct Start {
     const char* name;
     std::vector<std::string> env;
     const char* drivers;
     const char* trueColor = "1";
     const char* failure = nullptr;
+    const char* libdecor = "1";
 };
 
 void PrintTo(const Start& start, std::ostream* os)
@@ -152,6 +154,12 @@ const Start kStarts[] = {
      {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEO_X11_NODIRECTCOLOR=0"},
      "wayland,x11",
      "0"},
+    {"TheUsersOwnLibdecorSetting",
+     {"DISPLAY=:9", "WAYLAND_DISPLAY=seat", "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR=0"},
+     "wayland,x11",
+     "1",
+     nullptr,
+     "0"},
 };
 
 // The runtime folder of the suite's compositors and sockets.
@@ -187,8 +195,9 @@ TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
     const Start& start = GetParam();
     const std::string folder = runtime->folder.Path();
     const ChildResult child = RunInChild([&start, &folder] {
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                 "SDL_VIDEO_X11_NODIRECTCOLOR", "SDL_VIDEO_EGL_DRIVER"}) {
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_X11_NODIRECTCOLOR",
+              "SDL_VIDEO_EGL_DRIVER", "SDL_VIDEO_WAYLAND_PREFER_LIBDECOR"}) {
             unsetenv(name);
         }
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
@@ -203,13 +212,15 @@ TEST_P(PrepareSdl, LeavesSdlTheDriversThatCanShowTheWindow)
         const bool prepared = ::PrepareSdl();
         const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         const char* trueColor = SDL_getenv("SDL_VIDEO_X11_NODIRECTCOLOR");
-        std::printf("%s|%s|%s", drivers != nullptr ? drivers : "",
+        const char* libdecor = SDL_GetHint(SDL_HINT_VIDEO_WAYLAND_PREFER_LIBDECOR);
+        std::printf("%s|%s|%s|%s", drivers != nullptr ? drivers : "",
                     trueColor != nullptr ? trueColor : "(unset)",
+                    libdecor != nullptr ? libdecor : "(unset)",
                     prepared ? "prepared" : SDL_GetError());
     });
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(child.out, std::string(start.drivers) + "|" + start.trueColor + "|" +
-                             (start.failure != nullptr ? start.failure : "prepared"));
+    EXPECT_EQ(child.out, std::string(start.drivers) + "|" + start.trueColor + "|" + start.libdecor +
+                             "|" + (start.failure != nullptr ? start.failure : "prepared"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Platform, PrepareSdl, ::testing::ValuesIn(kStarts),

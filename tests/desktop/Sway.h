@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Compositor.h"
+#include "CompositorProcess.h"
+#include "TempFolder.h"
+#include "XServer.h"
+
+// sway for the test alone, with its stock configuration: wlroots' x11 backend shows its
+// one output as a window of the given X server, drawn with pixman. sway refuses to run as
+// root, so under root it runs as nobody, in a runtime folder of nobody's. At a scale above
+// 1 the output is that many device pixels to a point each way.
+class Sway : public NestedCompositor {
+public:
+    explicit Sway(const XServer& server, int scale = 1);
+
+    // sway draws the title bar itself, with no close button: swaymsg kill closes the window,
+    // as the stock configuration's Mod+Shift+q does.
+    Compositor Described() const override;
+    // sway and its bar, with SIGKILL.
+    void Kill() override;
+
+    // sway centres a floating window in the height its bar leaves: where that height less
+    // the window's is odd, the window sits half a point off, shown rounded, and the pointer
+    // reads half a point off it.
+    static constexpr int kWidth = 900;
+    static constexpr int kHeight = 701;
+
+private:
+    int scale;
+    TempFolder runtimeDir{"sway"};
+    std::string ipc;
+    std::optional<CompositorProcess> running;
+};
