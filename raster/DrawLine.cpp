@@ -61,7 +61,7 @@ bool IsTiny(int dx, int dy)
 void DrawTiny(std::uint32_t* start, const TinyOffsets& tiny, int dx, int dy, std::uint32_t word)
 {
     const std::int32_t* const offsets = tiny.offsets[dy + kTiny - 1][dx + kTiny - 1];
-    // g++ keeps a loop of eight otherwise, and short segments take 10-30% longer.
+    // g++ keeps a loop of eight otherwise, and short segments take longer (docs/speed.md).
 #pragma GCC unroll 8
     for (int i = 0; i < kTiny; ++i) {
         start[offsets[i]] = word;

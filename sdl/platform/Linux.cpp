@@ -93,8 +93,8 @@ bool ChooseBetweenWaylandAndX11()
 // or no Mesa drivers, a small address space. The program still asks for an accelerated
 // renderer, but one frame drawn once needs none of that: on X11 it takes SDL's software
 // renderer, which puts the frame into the window with MIT-SHM or XPutImage, and keeps
-// SDL's window surface off OpenGL too. It starts in a third of the time and with a seventh of
-// the memory.
+// SDL's window surface off OpenGL too. It starts sooner and with far less memory
+// (docs/speed.md).
 void DrawInSoftwareOnX11()
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -115,6 +115,7 @@ void CopyWithoutShadersOnWayland()
         SDL_SetHintWithPriority(SDL_HINT_RENDER_OPENGL_SHADERS, "0", SDL_HINT_DEFAULT);
     }
 }
+
 } // namespace
 
 bool PrepareSdl()
