@@ -138,8 +138,9 @@ Received Receive(int fd, Clock::time_point deadline, std::string* received)
 // requests before it, so by then every global has been listed.
 WaylandOffer Ask(int fd)
 {
+    // Each request's second word: its size (12 bytes) above its opcode on wl_display.
     const std::uint32_t getRegistry = 12U << 16U | 1U;
-    const std::uint32_t sync = 12U << 16U | 0U;
+    const std::uint32_t sync = 12U << 16U; // opcode 0
     const std::uint32_t requests[] = {kDisplay, getRegistry, kRegistry, kDisplay, sync, kCallback};
     if (send(fd, requests, sizeof requests, MSG_NOSIGNAL) != sizeof requests) {
         return WaylandOffer::Nothing;
