@@ -19,8 +19,7 @@ public:
     // name and environment are how xwd reaches the server (ClientEnvironment).
     XCapture(_XDisplay* display, std::string name, std::vector<std::string> environment)
         : display(display), name(std::move(name)), environment(std::move(environment))
-    {
-    }
+    {}
 
     Image Capture(XWindow window) const;
     // The same, or nothing where the window is not there yet: xwd finds it unmapped (as

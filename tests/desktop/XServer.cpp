@@ -11,7 +11,6 @@ XServer::XServer(int width, int height, int depth, const std::vector<std::string
           const std::string ended = Ended();
           return ended.empty() ? WindowTree() : ended + "\n";
       }))
-{
-}
+{}
 
 XServer::~XServer() = default;
