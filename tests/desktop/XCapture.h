@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "Image.h"
-
-// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
-
-using XWindow = unsigned long;
+#include "XNames.h"
 
 // What a window of an X server shows, captured with xwd, in the colours the screen shows:
 // the part of it that is on the screen.

@@ -1,9 +1,6 @@
 #pragma once
 
-// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
-
-using XWindow = unsigned long;
+#include "XNames.h"
 
 // Input as a user makes it, through the XTEST extension, and the close a window manager
 // sends when the user clicks the close button.

@@ -6,9 +6,7 @@
 
 #include "Spawn.h"
 #include "TempFolder.h"
-
-// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
+#include "XNames.h"
 
 class XServer;
 

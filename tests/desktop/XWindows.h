@@ -3,10 +3,7 @@
 #include <string>
 #include <vector>
 
-// Xlib's own names stay out of the tests: its macros clash with GoogleTest's.
-struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's name for a Display
-
-using XWindow = unsigned long;
+#include "XNames.h"
 
 // The windows of an X server as the test's own connection sees them: what is mapped where,
 // their captions and properties, and windows of the test's own.
