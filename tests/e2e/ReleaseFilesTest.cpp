@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -104,6 +105,11 @@ const Architecture kArchitectures[] = {
     {"arm64", "deb-arm64"},
     {"armhf", "deb-armhf"},
 };
+
+void PrintTo(const Architecture& architecture, std::ostream* out)
+{
+    *out << architecture.name;
+}
 
 std::string NameOf(const ::testing::TestParamInfo<Architecture>& info)
 {
