@@ -141,7 +141,7 @@ TEST(ReleaseFiles, AreTheTwelveNamedFilesAndTheirSumsHold)
         "quorvath_" + v + "_armhf.deb",
     };
     EXPECT_EQ(names, expected);
-    const Ran sums = Shell("cd \"$1\" && sha256sum --quiet -c SHA256SUMS", {kDist});
+    const Ran sums = Shell(R"sh(cd "$1" && sha256sum --quiet -c SHA256SUMS)sh", {kDist});
     EXPECT_EQ(sums.exitCode, 0) << sums.output;
 }
 
@@ -189,7 +189,7 @@ TEST_P(Package, IsTheSameBytesBuiltAgainElsewhere)
         tree = elsewhere.Path() + "/quorvath-" + kVersion;
     }
     const std::string epoch = RunCommand({"git", "-C", kRoot, "log", "-1", "--format=%ct"});
-    const Ran built = Shell("cd \"$1\" && scripts/package deb \"$2\" \"$3\"",
+    const Ran built = Shell(R"sh(cd "$1" && scripts/package deb "$2" "$3")sh",
                             {tree, preset, elsewhere.Path() + "/build"}, kBuildSeconds,
                             {"SOURCE_DATE_EPOCH=" + epoch.substr(0, epoch.find('\n'))});
     ASSERT_EQ(built.exitCode, 0) << built.output;
@@ -228,11 +228,12 @@ TEST(ReleaseFiles, TheSourceTarballIsGitArchiveOfItsCommit)
 {
     const std::string tarball = kDist + "/quorvath-" + kVersion + ".tar.xz";
     // git reads the tar header alone; xz, cut short, must not fail the check.
-    const Ran commit = Shell("set +o pipefail; xz -dc \"$1\" | git get-tar-commit-id", {tarball});
+    const Ran commit =
+        Shell(R"sh(set +o pipefail; xz -dc "$1" | git get-tar-commit-id)sh", {tarball});
     ASSERT_EQ(commit.exitCode, 0) << commit.output;
     const std::string id = commit.output.substr(0, commit.output.find('\n'));
     const Ran cmp =
-        Shell("xz -dc \"$1\" | cmp - <(git -C \"$2\" archive --prefix=\"quorvath-$3/\" \"$4\")",
+        Shell(R"sh(xz -dc "$1" | cmp - <(git -C "$2" archive --prefix="quorvath-$3/" "$4"))sh",
               {tarball, kRoot, kVersion, id});
     EXPECT_EQ(cmp.exitCode, 0) << "not git archive's of " << id << ": " << cmp.output;
 }
