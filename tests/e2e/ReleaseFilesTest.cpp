@@ -98,6 +98,9 @@ void Unpack(const std::string& deb, const std::string& folder)
 struct Architecture {
     const char* name;
     const char* preset;
+
+    // Where scripts/package built it.
+    std::string BuildFolder() const { return kRoot + "/build/" + preset; }
 };
 
 const Architecture kArchitectures[] = {
@@ -170,7 +173,7 @@ TEST_P(Package, HoldsWhatCmakeInstallsAndDependsOnSdl)
     const TempFolder installed("installed");
     Unpack(Deb(arch), unpacked.Path());
     RunCommand({"env", "DESTDIR=" + installed.Path(), "cmake", "--install",
-                kRoot + "/build/" + GetParam().preset, "--prefix", "/usr", "--strip"});
+                GetParam().BuildFolder(), "--prefix", "/usr", "--strip"});
     const Ran diff = Execute({"diff", "-r", unpacked.Path(), installed.Path()});
     EXPECT_EQ(diff.exitCode, 0) << "cmake --install and the package differ:\n" << diff.output;
 }
