@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "Program.h"
 #include "Spawn.h"
 
 // xtool as scripts/run uses it where there is no display: the server it starts, and the
@@ -48,10 +49,9 @@ TEST(XTool, StartsAServerWhereTheProgramShowsItsWindowAndClosesItThere)
 {
     const StartedXvfb xvfb;
     ASSERT_EQ(xvfb.display.rfind(':', 0), 0U) << xvfb.display;
-    SpawnOptions options;
-    options.env = {"DISPLAY=" + xvfb.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-    options.out = Stream::Null;
-    Process program = Spawn({QUORVATH_EXECUTABLE}, options);
+    Launch launch;
+    launch.env = {"DISPLAY=" + xvfb.display};
+    Program program(nullptr, launch);
     const auto start = std::chrono::steady_clock::now();
     while (!Viewable(xvfb.display)) {
         ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
@@ -59,8 +59,7 @@ TEST(XTool, StartsAServerWhereTheProgramShowsItsWindowAndClosesItThere)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     RunCommand({"env", "DISPLAY=" + xvfb.display, QUORVATH_XTOOL, "close", "Quorvath"});
-    ASSERT_TRUE(program.WaitForEnd(30)) << "the program did not end on the close";
-    EXPECT_EQ(program.ExitCode(), 0) << program.Ending();
+    EXPECT_EQ(program.WaitForExit(30), 0);
     // Closed: no window of that caption is left to close.
     SpawnOptions quiet;
     quiet.env = {"DISPLAY=" + xvfb.display};
