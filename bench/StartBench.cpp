@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "Machine.h"
+#include "XClose.h"
+#include "XStart.h"
 
 namespace {
 
@@ -53,40 +55,6 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// Xvfb on a display it picks itself, written to a pipe once it takes connections.
-pid_t StartXvfb(std::string* name)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        std::exit(2);
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        if (std::freopen("/dev/null", "w", stderr) == nullptr) {
-            _exit(127);
-        }
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the number and the new line apart, then closes its end.
-    std::string number;
-    char chunk[16];
-    for (ssize_t got = 0; (got = read(fds[0], chunk, sizeof chunk)) > 0;) {
-        number.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        std::exit(2);
-    }
-    *name = ":" + std::to_string(std::atoi(number.c_str()));
-    return pid;
 }
 
 // Starts the contender with display's entries: DISPLAY, or WAYLAND_DISPLAY and
@@ -234,19 +202,6 @@ bool OutputShowsThePicture(Display* display)
     return found;
 }
 
-void RequestClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 // On X11 the window is asked to close as a window manager does; on Wayland the program
 // gets SIGTERM, which SDL turns into the same quit event.
 bool RunOn(Contender& contender, Display* display, const std::vector<std::string>& where)
@@ -268,7 +223,7 @@ bool RunOn(Contender& contender, Display* display, const std::vector<std::string
     }
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (window != 0) {
-        RequestClose(display, window);
+        AskToClose(display, window);
     } else if (shown) {
         kill(pid, SIGTERM);
     }
@@ -300,8 +255,12 @@ bool RunOn(Contender& contender, Display* display, const std::vector<std::string
 // status 0.
 bool Run(Contender& contender)
 {
-    std::string name;
-    const pid_t xvfb = StartXvfb(&name);
+    pid_t xvfb = 0;
+    const std::string name = StartXvfb(&xvfb, 30);
+    if (name.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        std::exit(2);
+    }
     Display* display = XOpenDisplay(name.c_str());
     if (display == nullptr) {
         std::fprintf(stderr, "cannot connect to Xvfb on %s\n", name.c_str());

@@ -1,22 +1,28 @@
 # Helpers for running Quorvath on a private Xvfb; sourced by the scripts beside it.
 
-# Starts Xvfb on a free display and exports DISPLAY; XVFB_PID is its PID.
+# Starts Xvfb on a free display and exports DISPLAY; XVFB_PID is its PID. xtool, which the
+# tests' harness shares, is built with the program in build/app.
 start_xvfb() {
-  local fifo
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-  XVFB_PID=$!
-  local number
-  read -r number <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=":$number"
+  local started
+  started=$("$root/build/app/xtool" xvfb)
+  export DISPLAY=${started% *}
+  XVFB_PID=${started#* }
   unset WAYLAND_DISPLAY
 }
 
+# The server is no child of this shell, so its end is waited for by its PID.
 stop_xvfb() {
   kill "$XVFB_PID" 2>/dev/null || true
-  wait "$XVFB_PID" 2>/dev/null || true
+  local tries=0
+  while kill -0 "$XVFB_PID" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+}
+
+# Asks the Quorvath window to close, as a window manager does.
+close_window() {
+  "$root/build/app/xtool" close Quorvath
 }
 
 # Waits until a window named Quorvath is viewable, then a moment for its one present.
