@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstddef>
-
 // The one door to SDL. Every call is forwarded unchanged; the calls that can fail
 // are checked, and a failure ends the process with one line naming the wrapper.
 class CSDL {
@@ -35,23 +33,11 @@ public:
     Uint64 GetPerformanceCounter();
     Uint64 GetPerformanceFrequency();
 
-    // Prints "Error in <where> : <SDL's error text>" on stdout and exits with status 1.
-    // Nothing is released: the process is ending anyway.
+    // Prints "Error in <where> : <SDL's error text>" on stdout and exits with status 1
+    // (sdl/Failure.h). Nothing is released: the process is ending anyway.
     [[noreturn]] void ErrorExit(const char* where);
     // The same for an allocation of the program's own, with SDL's words for it.
     [[noreturn]] void OutOfMemoryExit(const char* where);
-    // The failure line without its new line, cut to size. Text from a display server can
-    // hold anything: each control byte shows as '?', so that the line stays one line and
-    // sends the terminal nothing.
-    static void FormatFailureLine(char* line, std::size_t size, const char* where,
-                                  const char* text);
-
-    // The wrapper running now, or the last one: failures that SDL meets deep inside a call
-    // and does not report are reported under its name.
-    const char* Calling() const { return calling; }
-
-private:
-    const char* calling = "CSDL::Init";
 };
 
 extern CSDL g_sdl;

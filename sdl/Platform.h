@@ -23,14 +23,11 @@ bool ExplainTheMissingDisplay();
 // Where the display SDL was showing the window on has gone, sets SDL's error to say so.
 void ExplainALostDisplay();
 
-// Shows the failure line, already printed on stdout, where that reaches no one: on Windows,
-// a program started from Explorer or the Start menu has let its console go.
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* line);
-
 // From here until SDL has started, a start that a display never finishes is a failure, and
 // SIGINT and SIGTERM end the program at once (sdl/platform/StartWatch.h).
 void WatchTheStart();
-// SDL has started, or the program is failing anyway: the start is no longer watched.
+// SDL has started: the start is no longer watched. A failure ends the watch with the process
+// (sdl/Failure.h).
 void EndTheStartWatch();
 // From the first event polled on, SIGINT and SIGTERM end the run as a close does.
 void PassOnAStopRequest();

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 
+#include "sdl/Failure.h"
 #include "sdl/Platform.h"
 #include "sdl/platform/WaylandGuard.h"
 #include "sdl/platform/WaylandProbe.h"
@@ -71,13 +72,11 @@ bool ChooseBetweenWaylandAndX11()
     const WaylandOffer offer = AskTheWaylandCompositor();
     const bool unusable = offer == WaylandOffer::NoSeat || offer == WaylandOffer::NoAnswer;
     if (offer == WaylandOffer::NoSeat && !offered("DISPLAY")) {
-        SDL_SetError("The Wayland compositor on %s offers no seat (no keyboard, pointer or touch)",
-                     SDL_getenv("WAYLAND_DISPLAY"));
+        SayTheWaylandCompositorOffersNoSeat(SDL_getenv("WAYLAND_DISPLAY"));
         return false;
     }
     if (offer == WaylandOffer::NoAnswer && !offered("DISPLAY")) {
-        SDL_SetError("The Wayland compositor on %s did not answer within %d s",
-                     SDL_getenv("WAYLAND_DISPLAY"), kWaylandAnswerSeconds);
+        SayTheWaylandCompositorDidNotAnswer(SDL_getenv("WAYLAND_DISPLAY"), kWaylandAnswerSeconds);
         return false;
     }
     if (unusable) {
@@ -140,9 +139,6 @@ void ExplainALostDisplay()
 {
     ExplainALostWaylandCompositor();
 }
-
-// A terminal, a pipe or a file takes the line; there is nowhere else to show it.
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* /*line*/) {}
 
 // The wait loop has the thread to itself.
 void GiveTheBrowserItsTurn() {}

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "sdl/CSDL.h"
+#include "sdl/Failure.h"
 #include "sdl/platform/WaylandGuard.h"
 
 namespace {
@@ -28,7 +28,8 @@ volatile std::sig_atomic_t g_stopRequested = 0;
 
 void TimeIsUp(int /*signal*/)
 {
-    if (g_watching == 0) {
+    // A failure on its way out prints its own line.
+    if (g_watching == 0 || Failing()) {
         return;
     }
     // During the start, SDL talks to the compositor only while its wayland driver starts;
@@ -62,7 +63,7 @@ void WatchLine(const char* format, const char* name, char (&line)[sizeof g_xLine
     } else {
         SDL_snprintf(text, sizeof text, format, kStartSeconds);
     }
-    CSDL::FormatFailureLine(line, sizeof line, "CSDL::Init", text);
+    FormatFailureLine(line, sizeof line, "CSDL::Init", text);
     SDL_strlcat(line, "\n", sizeof line);
 }
 
@@ -81,7 +82,11 @@ void WatchTheStart()
     struct sigaction action {};
     action.sa_handler = TimeIsUp;
     sigemptyset(&action.sa_mask);
+    // An alarm that finds the program failing returns: the failure's line goes on being
+    // written.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGALRM, &action, &g_alarmBefore);
+    action.sa_flags = 0;
     // SDL puts its own handlers only where none is, as here; a signal that the user's shell
     // ignores stays ignored.
     if (SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE) == SDL_FALSE) {

@@ -1,13 +1,11 @@
 #include "sdl/platform/WaylandGuard.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
-#include "sdl/CSDL.h"
+#include "sdl/Failure.h"
 
 // How it works: Debian's SDL links libwayland-client directly, so the dynamic linker binds
 // SDL's calls of the wl_display functions below (and libdecor's) to the first definition
@@ -54,14 +52,14 @@ bool Lost(int error)
     if (error == 0) {
         return false;
     }
-    SDL_SetError("Lost the connection to the Wayland compositor (%s)", std::strerror(error));
+    SayTheWaylandCompositorWasLost(error);
     return true;
 }
 
 int Checked(wl_display* display, int result)
 {
     if (result < 0 && display == g_display && Lost(ConnectionError(display))) {
-        g_sdl.ErrorExit(g_sdl.Calling());
+        FailIn(CallUnderWay());
     }
     return result;
 }
@@ -86,8 +84,7 @@ bool ExplainAnUnreachableWaylandCompositor()
         return false;
     }
     if (g_connectError != 0) {
-        SDL_SetError("No Wayland compositor answers on %s (%s)", name,
-                     std::strerror(g_connectError));
+        SayNoWaylandCompositorAnswers(name, g_connectError);
         return true;
     }
     return Lost(g_lostError);

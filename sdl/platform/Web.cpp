@@ -65,9 +65,6 @@ bool ExplainTheMissingDisplay()
 // The page does not lose its canvas under a running program.
 void ExplainALostDisplay() {}
 
-// The page shows the failure line itself (web/index.html).
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* /*line*/) {}
-
 // The page starts the program once its canvas is there; nothing to wait for.
 void WatchTheStart() {}
 void EndTheStartWatch() {}

@@ -11,12 +11,10 @@
 #include <SDL.h>
 #include <windows.h>
 
+#include "sdl/Failure.h"
 #include "sdl/Platform.h"
 
 namespace {
-
-// Whether LetAConsoleOfOurOwnGo let the console go.
-bool g_consoleLetGo = false;
 
 // Windows stretches the window of a program that does not declare itself aware of scaled
 // desktops as a bitmap, blurring every pixel. With this hint SDL declares it, sizes the
@@ -25,6 +23,16 @@ bool g_consoleLetGo = false;
 void AskForDpiScaling()
 {
     SDL_SetHintWithPriority(SDL_HINT_WINDOWS_DPI_SCALING, "1", SDL_HINT_DEFAULT);
+}
+
+// The failure line, which reaches no one on stdout, until the user dismisses it.
+void ShowInAMessageBox(const char* line)
+{
+    wchar_t text[1280];
+    if (MultiByteToWideChar(CP_UTF8, 0, line, -1, text, 1280) == 0) {
+        text[0] = L'\0';
+    }
+    MessageBoxW(nullptr, text, L"Quorvath", MB_OK | MB_ICONERROR);
 }
 
 // A console program started from Explorer or the Start menu gets a console window of its
@@ -41,7 +49,7 @@ void LetAConsoleOfOurOwnGo()
     const bool stdoutIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     if (ownConsole && stdoutIsConsole && IsWindowVisible(GetConsoleWindow()) != 0 &&
         FreeConsole() != 0) {
-        g_consoleLetGo = true;
+        AlsoShowFailuresThrough(ShowInAMessageBox);
     }
 }
 
@@ -65,18 +73,6 @@ bool ExplainTheMissingDisplay()
 
 // The desktop does not go away under a running program.
 void ExplainALostDisplay() {}
-
-void ShowFailureWhereStdoutIsSeenByNoOne(const char* line)
-{
-    if (!g_consoleLetGo) {
-        return;
-    }
-    wchar_t text[1280];
-    if (MultiByteToWideChar(CP_UTF8, 0, line, -1, text, 1280) == 0) {
-        text[0] = L'\0';
-    }
-    MessageBoxW(nullptr, text, L"Quorvath", MB_OK | MB_ICONERROR);
-}
 
 // Windows starts the program at once; there is no display server to wait for.
 void WatchTheStart() {}

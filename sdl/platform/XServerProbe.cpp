@@ -1,6 +1,5 @@
 #include "sdl/platform/XServerProbe.h"
 
-#include <SDL.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +18,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "sdl/Failure.h"
 
 namespace {
 
@@ -301,7 +302,7 @@ bool ExplainARefusingXServer()
     const bool refused = Refused(fd, deadline, &reason);
     close(fd);
     if (refused) {
-        SDL_SetError("The X server on %s refused the connection (%s)", display, reason.c_str());
+        SayTheXServerRefused(display, reason.c_str());
     }
     return refused;
 }

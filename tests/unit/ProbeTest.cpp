@@ -471,6 +471,20 @@ TEST_P(StartWatch, SigintAndSigtermEndTheStartAtOnceByTheSignal)
     }
 }
 
+// A start that fails while it is watched ends with its own line, even where the watch's
+// alarm comes on the way out, here from an exit handler: the line is still in stdout's
+// buffer then, and an alarm that printed its line and ended the process would lose it.
+TEST(StartWatch, AFailureOnItsWayOutKeepsItsLineWhenTheAlarmComes)
+{
+    const ChildResult child = RunInChild([] {
+        setenv("SDL_VIDEODRIVER", "bogus", 1);
+        std::atexit([] { std::raise(SIGALRM); });
+        g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    });
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.out, "Error in CSDL::Init : bogus not available\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Probe, StartWatch, ::testing::Values(Hang::TheSetup, Hang::TheConnect),
                          [](const auto& info) {
                              return info.param == Hang::TheSetup ? "TheSetup" : "TheConnect";

@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "SdlSpy.h"
 #include "sdl/CSDL.h"
+#include "sdl/Failure.h"
 
 using spy::Format;
 using ::testing::ElementsAre;
@@ -81,8 +82,8 @@ TEST(CSDL, EveryWrapperForwardsItsArgumentsAndResultUnchanged)
             Format("SDL_DestroyWindow(%p)", P(window)), "SDL_Quit()"));
 }
 
-// The wrapper whose name g_sdl gives while SDL runs a call is the one that made it: a lost
-// Wayland compositor, met deep inside SDL, is reported under that name.
+// The call under way while SDL runs a call is the wrapper that made it: a lost Wayland
+// compositor, met deep inside SDL, is reported under that name.
 TEST(CSDL, EveryWrapperIsTheCallUnderWayWhileSdlRunsIt)
 {
     SDL_Window* window = nullptr;
@@ -121,7 +122,7 @@ TEST(CSDL, EveryWrapperIsTheCallUnderWayWhileSdlRunsIt)
     };
     std::vector<std::string> underWay;
     spy::Reset();
-    spy::Watch([&](const std::string& /*line*/) { underWay.emplace_back(g_sdl.Calling()); });
+    spy::Watch([&](const std::string& /*line*/) { underWay.emplace_back(CallUnderWay()); });
     for (const auto& [name, call] : wrappers) {
         underWay.clear();
         call();
