@@ -36,7 +36,8 @@ void FormatFailureLine(char* line, std::size_t size, const char* where, const ch
 bool FoundNoDisplay(bool started);
 
 // The program's own words for a display it cannot use, each set as SDL's error; the manual
-// page's DIAGNOSTICS has an entry for every one.
+// page's DIAGNOSTICS has an entry for every one. An error is an errno value, given in the
+// system's words.
 void SayNoVideoDevice();
 void SayNoWaylandCompositorAnswers(const char* name, int error);
 void SayTheWaylandCompositorWasLost(int error);
