@@ -38,7 +38,7 @@ const std::vector<CompositorKind>& Compositors()
              return std::make_unique<Cage>(server);
          },
          false},
-        {"WaypipeToSway", Sway::kWidth, Sway::kHeight,
+        {"WaypipeToSway", Waypipe::kWidth, Waypipe::kHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Waypipe>(server, scale);
          }},
@@ -46,12 +46,21 @@ const std::vector<CompositorKind>& Compositors()
     return kinds;
 }
 
-Compositor Describe(const std::string& name, const std::string& socket, const std::string& folder,
-                    int width, int height, int scale)
+NestedCompositor::NestedCompositor(const std::string& what, int width, int height, int scale)
+    : width(width), height(height), scale(scale), runtimeDir(what)
+{}
+
+void NestedCompositor::Kill()
+{
+    running->Kill();
+}
+
+Compositor NestedCompositor::Describe(const std::string& name, const std::string& socket) const
 {
     Compositor compositor;
     compositor.name = name;
-    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + folder};
+    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + socket,
+                                    "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
     compositor.width = width;
     compositor.height = height;
     compositor.scale = scale;

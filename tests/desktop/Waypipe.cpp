@@ -8,23 +8,24 @@ const std::string kSocket = "waypipe";
 
 } // namespace
 
-Waypipe::Waypipe(const XServer& xServer, int scale) : sway(xServer, scale)
+Waypipe::Waypipe(const XServer& xServer, int scale)
+    : NestedCompositor("waypipe", kWidth, kHeight, scale), sway(xServer, scale)
 {
     const std::string folder = runtimeDir.Path();
     const std::string link = folder + "/link";
     client.emplace("waypipe client",
                    std::vector<std::string>{"waypipe", "--socket", link, "client"},
                    sway.Described().clientEnvironment, folder, link);
-    server.emplace("waypipe server",
-                   std::vector<std::string>{"waypipe", "--socket", link, "--display", kSocket,
-                                            "server", "--", "sleep", "infinity"},
-                   std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"}, folder,
-                   folder + "/" + kSocket);
+    running.emplace("waypipe server",
+                    std::vector<std::string>{"waypipe", "--socket", link, "--display", kSocket,
+                                             "server", "--", "sleep", "infinity"},
+                    std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"},
+                    folder, folder + "/" + kSocket);
 }
 
 void Waypipe::Kill()
 {
-    server->Kill();
+    running->Kill();
     client->Kill();
     sway.Kill();
 }

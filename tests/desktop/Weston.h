@@ -1,12 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "Compositor.h"
-#include "CompositorProcess.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
@@ -29,15 +26,7 @@ public:
     // Weston leaves the title bar to the client, where libdecor's cairo plugin draws it; its
     // panel runs along the top.
     Compositor Described() const override;
-    // Weston and its clients, with SIGKILL.
-    void Kill() override;
-
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 700;
 
 private:
-    int scale;
-    TempFolder runtimeDir{"weston"};
     std::string socket;
-    std::optional<CompositorProcess> running;
 };
