@@ -34,7 +34,6 @@ Compositor Waypipe::Described() const
 {
     Compositor compositor = sway.Described();
     compositor.name = "sway through waypipe";
-    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + kSocket,
-                                    "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
+    compositor.clientEnvironment = Describe(compositor.name, kSocket).clientEnvironment;
     return compositor;
 }

@@ -42,7 +42,7 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
 
 std::vector<std::string> Weston::ClientEnvironment() const
 {
-    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
+    return Described().clientEnvironment;
 }
 
 Compositor Weston::Described() const
