@@ -17,7 +17,7 @@ void PrintTo(const CompositorKind& kind, std::ostream* os)
 const std::vector<CompositorKind>& Compositors()
 {
     static const std::vector<CompositorKind> kinds = {
-        {"Weston", Weston::kWidth, Weston::kHeight,
+        {"Weston", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Weston>(server, scale);
          }},
@@ -25,11 +25,11 @@ const std::vector<CompositorKind>& Compositors()
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Sway>(server, scale);
          }},
-        {"Kwin", Kwin::kWidth, Kwin::kHeight,
+        {"Kwin", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Kwin>(server, scale);
          }},
-        {"Mutter", Mutter::kWidth, Mutter::kHeight,
+        {"Mutter", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Mutter>(server, scale);
          }},
@@ -38,7 +38,7 @@ const std::vector<CompositorKind>& Compositors()
              return std::make_unique<Cage>(server);
          },
          false},
-        {"WaypipeToSway", Waypipe::kWidth, Waypipe::kHeight,
+        {"WaypipeToSway", Sway::kWidth, Sway::kHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Waypipe>(server, scale);
          }},

@@ -41,6 +41,10 @@ struct Compositor {
     std::string notSanitizedBesideX;
 };
 
+// The size of a compositor's output in points, where it has no reason for another.
+constexpr int kOutputWidth = 900;
+constexpr int kOutputHeight = 700;
+
 // A Wayland compositor running for one test, its output shown as a window of the test's
 // X server, in a runtime folder of its own.
 class NestedCompositor {
@@ -53,11 +57,6 @@ public:
     virtual Compositor Described() const = 0;
     // It dies at once, as in a crash, with whatever it started; a bus of its own stays.
     virtual void Kill();
-
-    // The size of the output in points, where a compositor has no reason for another (the
-    // X server is made with room for it before the compositor starts).
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 700;
 
 protected:
     // what names the runtime folder; the output is width x height points at scale.

@@ -6,7 +6,7 @@
 #include <fstream>
 
 Kwin::Kwin(const XServer& server, int scale)
-    : NestedCompositor("kwin", kWidth, kHeight, scale),
+    : NestedCompositor("kwin", kOutputWidth, kOutputHeight, scale),
       socket("quorvath-kwin-" + std::to_string(getpid()))
 {
     const std::string folder = runtimeDir.Path();

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 Mutter::Mutter(const XServer& server, int scale)
-    : NestedCompositor("mutter", kWidth, kHeight, scale),
+    : NestedCompositor("mutter", kOutputWidth, kOutputHeight, scale),
       socket("quorvath-mutter-" + std::to_string(getpid()))
 {
     const std::string folder = runtimeDir.Path();

@@ -19,9 +19,9 @@ public:
 
     // sway centres a floating window in the height its bar leaves: where that height less
     // the window's is odd, the window sits half a point off, shown rounded, and the pointer
-    // reads half a point off it.
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 701;
+    // reads half a point off it. A point more than the others' output makes it even.
+    static constexpr int kWidth = kOutputWidth;
+    static constexpr int kHeight = kOutputHeight + 1;
 
 private:
     std::string ipc;

@@ -9,7 +9,7 @@ const std::string kSocket = "waypipe";
 } // namespace
 
 Waypipe::Waypipe(const XServer& xServer, int scale)
-    : NestedCompositor("waypipe", kWidth, kHeight, scale), sway(xServer, scale)
+    : NestedCompositor("waypipe", Sway::kWidth, Sway::kHeight, scale), sway(xServer, scale)
 {
     const std::string folder = runtimeDir.Path();
     const std::string link = folder + "/link";

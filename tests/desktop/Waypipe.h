@@ -20,10 +20,6 @@ public:
     // Both ends of waypipe and sway, with SIGKILL.
     void Kill() override;
 
-    // sway's.
-    static constexpr int kWidth = Sway::kWidth;
-    static constexpr int kHeight = Sway::kHeight;
-
 private:
     Sway sway;
     // waypipe's client end; its server end, which the program talks to, is running.

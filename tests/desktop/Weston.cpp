@@ -17,7 +17,7 @@ int Started()
 } // namespace
 
 Weston::Weston(const XServer& server, int scale, Kind kind)
-    : NestedCompositor("weston", kWidth, kHeight, scale),
+    : NestedCompositor("weston", kOutputWidth, kOutputHeight, scale),
       socket("quorvath-" + std::to_string(getpid()) + "-" + std::to_string(Started()))
 {
     const char* renderer = kind == Kind::Full ? "--idle-time=0" : "--use-pixman";

@@ -10,7 +10,7 @@
 // output as a window of the given X server, with a socket in a private runtime folder.
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 // At a scale above 1 the output is that many device pixels to a point each way, as on a
-// scaled laptop screen, and its X window that much larger than kWidth x kHeight.
+// scaled laptop screen, and its X window that much larger than kOutputWidth x kOutputHeight.
 class Weston : public NestedCompositor {
 public:
     // Full: weston draws with GL, and the constructor waits until it listens and a moment
