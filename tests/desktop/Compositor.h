@@ -70,6 +70,7 @@ protected:
     const int height;
     const int scale;
     TempFolder runtimeDir;
+    // The process the program talks to, which Kill ends.
     std::optional<CompositorProcess> running;
 };
 
