@@ -10,7 +10,7 @@ const std::string kSocket = "wayland-0";
 
 } // namespace
 
-Cage::Cage(const XServer& server)
+Cage::Cage(const XServer& server) : NestedCompositor("cage", kWidth, kHeight, 1)
 {
     const std::string folder = runtimeDir.Path();
     // cage's session lasts as long as the application it starts, which here only keeps it
@@ -22,12 +22,7 @@ Cage::Cage(const XServer& server)
                     folder, folder + "/" + kSocket);
 }
 
-void Cage::Kill()
-{
-    running->Kill();
-}
-
 Compositor Cage::Described() const
 {
-    return Describe("cage", kSocket, runtimeDir.Path(), kWidth, kHeight, 1);
+    return Describe("cage", kSocket);
 }

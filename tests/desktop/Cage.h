@@ -1,10 +1,6 @@
 #pragma once
 
-#include <optional>
-
 #include "Compositor.h"
-#include "CompositorProcess.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // cage, the kiosk compositor, for the test alone, as it starts by default (without -d, so
@@ -18,14 +14,8 @@ public:
     // cage shows each window at the output's top-left corner with no title bar, and offers
     // no way to close one: a kiosk's application runs for the whole session.
     Compositor Described() const override;
-    // cage and its application, with SIGKILL.
-    void Kill() override;
 
     // The size of wlroots' x11 output.
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 768;
-
-private:
-    TempFolder runtimeDir{"cage"};
-    std::optional<CompositorProcess> running;
 };

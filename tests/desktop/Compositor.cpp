@@ -17,7 +17,7 @@ void PrintTo(const CompositorKind& kind, std::ostream* os)
 const std::vector<CompositorKind>& Compositors()
 {
     static const std::vector<CompositorKind> kinds = {
-        {"Weston", Weston::kWidth, Weston::kHeight,
+        {"Weston", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Weston>(server, scale);
          }},
@@ -25,11 +25,11 @@ const std::vector<CompositorKind>& Compositors()
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Sway>(server, scale);
          }},
-        {"Kwin", Kwin::kWidth, Kwin::kHeight,
+        {"Kwin", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Kwin>(server, scale);
          }},
-        {"Mutter", Mutter::kWidth, Mutter::kHeight,
+        {"Mutter", kOutputWidth, kOutputHeight,
          [](const XServer& server, int scale) -> std::unique_ptr<NestedCompositor> {
              return std::make_unique<Mutter>(server, scale);
          }},
@@ -46,12 +46,21 @@ const std::vector<CompositorKind>& Compositors()
     return kinds;
 }
 
-Compositor Describe(const std::string& name, const std::string& socket, const std::string& folder,
-                    int width, int height, int scale)
+NestedCompositor::NestedCompositor(const std::string& what, int width, int height, int scale)
+    : width(width), height(height), scale(scale), runtimeDir(what)
+{}
+
+void NestedCompositor::Kill()
+{
+    running->Kill();
+}
+
+Compositor NestedCompositor::Describe(const std::string& name, const std::string& socket) const
 {
     Compositor compositor;
     compositor.name = name;
-    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + folder};
+    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + socket,
+                                    "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
     compositor.width = width;
     compositor.height = height;
     compositor.scale = scale;

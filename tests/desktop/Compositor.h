@@ -2,9 +2,12 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CompositorProcess.h"
+#include "TempFolder.h"
 #include "XServer.h"
 
 // What a test needs to know of a Wayland compositor, whichever it is: how a client finds
@@ -38,19 +41,37 @@ struct Compositor {
     std::string notSanitizedBesideX;
 };
 
+// The size of a compositor's output in points, where it has no reason for another.
+constexpr int kOutputWidth = 900;
+constexpr int kOutputHeight = 700;
+
 // A Wayland compositor running for one test, its output shown as a window of the test's
-// X server.
+// X server, in a runtime folder of its own.
 class NestedCompositor {
 public:
-    NestedCompositor() = default;
     virtual ~NestedCompositor() = default;
     NestedCompositor(const NestedCompositor&) = delete;
     NestedCompositor& operator=(const NestedCompositor&) = delete;
 
     // This compositor as the tests see it.
     virtual Compositor Described() const = 0;
-    // It dies at once, as in a crash, with whatever it started.
-    virtual void Kill() = 0;
+    // It dies at once, as in a crash, with whatever it started; a bus of its own stays.
+    virtual void Kill();
+
+protected:
+    // what names the runtime folder; the output is width x height points at scale.
+    NestedCompositor(const std::string& what, int width, int height, int scale);
+
+    // The description of this compositor, on socket in its runtime folder, with the pointer
+    // parked at its output's bottom-right corner; the rest is each compositor's own.
+    Compositor Describe(const std::string& name, const std::string& socket) const;
+
+    const int width;
+    const int height;
+    const int scale;
+    TempFolder runtimeDir;
+    // The process the program talks to, which Kill ends.
+    std::optional<CompositorProcess> running;
 };
 
 // A compositor the Wayland tests run on: its name, the size of its output in points (the
@@ -69,9 +90,3 @@ void PrintTo(const CompositorKind& kind, std::ostream* os);
 
 // All of them: a compositor more is a row more.
 const std::vector<CompositorKind>& Compositors();
-
-// The description of a compositor on socket in its runtime folder, with an output of width x
-// height points at scale, and the pointer parked at its bottom-right corner; the rest is
-// each compositor's own.
-Compositor Describe(const std::string& name, const std::string& socket, const std::string& folder,
-                    int width, int height, int scale);

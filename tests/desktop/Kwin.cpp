@@ -6,7 +6,8 @@
 #include <fstream>
 
 Kwin::Kwin(const XServer& server, int scale)
-    : scale(scale), socket("quorvath-kwin-" + std::to_string(getpid()))
+    : NestedCompositor("kwin", kOutputWidth, kOutputHeight, scale),
+      socket("quorvath-kwin-" + std::to_string(getpid()))
 {
     const std::string folder = runtimeDir.Path();
     const std::string program = folder + "/kwin_wayland";
@@ -14,8 +15,8 @@ Kwin::Kwin(const XServer& server, int scale)
     running.emplace(
         "kwin_wayland",
         std::vector<std::string>{program, "--x11-display", server.Name(), "--socket", socket,
-                                 "--width", std::to_string(kWidth), "--height",
-                                 std::to_string(kHeight), "--scale", std::to_string(scale),
+                                 "--width", std::to_string(width), "--height",
+                                 std::to_string(height), "--scale", std::to_string(scale),
                                  "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
         std::vector<std::string>{"DISPLAY=" + server.Name(), "XDG_RUNTIME_DIR=" + folder,
                                  "HOME=" + folder, bus.Environment(), "WAYLAND_DISPLAY",
@@ -28,15 +29,9 @@ Kwin::Kwin(const XServer& server, int scale)
                                            << "}\n";
 }
 
-void Kwin::Kill()
-{
-    running->Kill();
-}
-
 Compositor Kwin::Described() const
 {
-    Compositor compositor =
-        Describe("kwin_wayland", socket, runtimeDir.Path(), kWidth, kHeight, scale);
+    Compositor compositor = Describe("kwin_wayland", socket);
     compositor.titleBar = 37;
     compositor.closeFromRight = 19;
     compositor.closeFromBottom = 18;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "CompositorProcess.h"
 #include "SessionBus.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // KDE's kwin_wayland for the test alone, on a D-Bus session bus of its own: its windowed
@@ -21,16 +18,8 @@ public:
     // KWin draws the title bar (Breeze), with its close button; a KWin script, loaded
     // through D-Bus as a user's would be, asks it to maximize the window.
     Compositor Described() const override;
-    // KWin, with SIGKILL; its bus stays.
-    void Kill() override;
-
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 700;
 
 private:
-    int scale;
-    TempFolder runtimeDir{"kwin"};
     SessionBus bus{runtimeDir.Path()};
     std::string socket;
-    std::optional<CompositorProcess> running;
 };

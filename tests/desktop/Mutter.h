@@ -1,12 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "CompositorProcess.h"
 #include "SessionBus.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // GNOME's compositor, mutter, for the test alone, on a D-Bus session bus of its own: nested,
@@ -19,16 +16,8 @@ public:
     // mutter leaves the title bar to the client, where libdecor's cairo plugin draws it, as
     // on weston.
     Compositor Described() const override;
-    // mutter, with SIGKILL; its bus stays.
-    void Kill() override;
-
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 700;
 
 private:
-    int scale;
-    TempFolder runtimeDir{"mutter"};
     SessionBus bus{runtimeDir.Path()};
     std::string socket;
-    std::optional<CompositorProcess> running;
 };

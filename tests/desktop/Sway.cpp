@@ -12,15 +12,16 @@ const std::string kSocket = "wayland-1";
 
 } // namespace
 
-Sway::Sway(const XServer& server, int scale) : scale(scale), ipc(runtimeDir.Path() + "/ipc")
+Sway::Sway(const XServer& server, int scale)
+    : NestedCompositor("sway", kWidth, kHeight, scale), ipc(runtimeDir.Path() + "/ipc")
 {
     const std::string folder = runtimeDir.Path();
     const std::string config = folder + "/config";
     // The stock configuration, on an output of the test's size. Its XWayland would take
     // display numbers from the tests' own X servers.
     std::ofstream(config) << "include /etc/sway/config\n"
-                          << "output * mode " << kWidth * scale << "x" << kHeight * scale
-                          << " scale " << scale << "\n"
+                          << "output * mode " << width * scale << "x" << height * scale << " scale "
+                          << scale << "\n"
                           << "xwayland disable\n";
     // SWAYSOCK names the socket of its IPC; WLR_RENDERER=pixman draws at a fraction of GL's
     // CPU. The Wayland socket comes before the IPC's, which answers once the output is up.
@@ -33,14 +34,9 @@ Sway::Sway(const XServer& server, int scale) : scale(scale), ipc(runtimeDir.Path
     RunCommand({"swaymsg", "-s", ipc, "-t", "get_outputs"});
 }
 
-void Sway::Kill()
-{
-    running->Kill();
-}
-
 Compositor Sway::Described() const
 {
-    Compositor compositor = Describe("sway", kSocket, runtimeDir.Path(), kWidth, kHeight, scale);
+    Compositor compositor = Describe("sway", kSocket);
     compositor.titleBar = 22;
     compositor.closeCommand = "swaymsg -s " + ipc + " '[title=\"^Quorvath$\"] kill'";
     return compositor;

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "Compositor.h"
-#include "CompositorProcess.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // sway for the test alone, with its stock configuration: wlroots' x11 backend shows its
@@ -19,18 +16,13 @@ public:
     // sway draws the title bar itself, with no close button: swaymsg kill closes the window,
     // as the stock configuration's Mod+Shift+q does.
     Compositor Described() const override;
-    // sway and its bar, with SIGKILL.
-    void Kill() override;
 
     // sway centres a floating window in the height its bar leaves: where that height less
     // the window's is odd, the window sits half a point off, shown rounded, and the pointer
-    // reads half a point off it.
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 701;
+    // reads half a point off it. A point more than the others' output makes it even.
+    static constexpr int kWidth = kOutputWidth;
+    static constexpr int kHeight = kOutputHeight + 1;
 
 private:
-    int scale;
-    TempFolder runtimeDir{"sway"};
     std::string ipc;
-    std::optional<CompositorProcess> running;
 };

@@ -8,23 +8,24 @@ const std::string kSocket = "waypipe";
 
 } // namespace
 
-Waypipe::Waypipe(const XServer& xServer, int scale) : sway(xServer, scale)
+Waypipe::Waypipe(const XServer& xServer, int scale)
+    : NestedCompositor("waypipe", Sway::kWidth, Sway::kHeight, scale), sway(xServer, scale)
 {
     const std::string folder = runtimeDir.Path();
     const std::string link = folder + "/link";
     client.emplace("waypipe client",
                    std::vector<std::string>{"waypipe", "--socket", link, "client"},
                    sway.Described().clientEnvironment, folder, link);
-    server.emplace("waypipe server",
-                   std::vector<std::string>{"waypipe", "--socket", link, "--display", kSocket,
-                                            "server", "--", "sleep", "infinity"},
-                   std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"}, folder,
-                   folder + "/" + kSocket);
+    running.emplace("waypipe server",
+                    std::vector<std::string>{"waypipe", "--socket", link, "--display", kSocket,
+                                             "server", "--", "sleep", "infinity"},
+                    std::vector<std::string>{"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"},
+                    folder, folder + "/" + kSocket);
 }
 
 void Waypipe::Kill()
 {
-    server->Kill();
+    running->Kill();
     client->Kill();
     sway.Kill();
 }
@@ -33,7 +34,6 @@ Compositor Waypipe::Described() const
 {
     Compositor compositor = sway.Described();
     compositor.name = "sway through waypipe";
-    compositor.clientEnvironment = {"WAYLAND_DISPLAY=" + kSocket,
-                                    "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
+    compositor.clientEnvironment = Describe(compositor.name, kSocket).clientEnvironment;
     return compositor;
 }

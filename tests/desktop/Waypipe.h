@@ -5,7 +5,6 @@
 #include "Compositor.h"
 #include "CompositorProcess.h"
 #include "Sway.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // waypipe in front of a sway of its own, as over ssh but on one machine: waypipe's client
@@ -23,7 +22,6 @@ public:
 
 private:
     Sway sway;
-    TempFolder runtimeDir{"waypipe"};
+    // waypipe's client end; its server end, which the program talks to, is running.
     std::optional<CompositorProcess> client;
-    std::optional<CompositorProcess> server;
 };

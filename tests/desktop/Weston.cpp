@@ -17,7 +17,8 @@ int Started()
 } // namespace
 
 Weston::Weston(const XServer& server, int scale, Kind kind)
-    : scale(scale), socket("quorvath-" + std::to_string(getpid()) + "-" + std::to_string(Started()))
+    : NestedCompositor("weston", kOutputWidth, kOutputHeight, scale),
+      socket("quorvath-" + std::to_string(getpid()) + "-" + std::to_string(Started()))
 {
     const char* renderer = kind == Kind::Full ? "--idle-time=0" : "--use-pixman";
     const char* backend =
@@ -27,9 +28,9 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
     // logs to stderr.
     running.emplace("weston",
                     std::vector<std::string>{
-                        "weston", backend, "--socket=" + socket,
-                        "--width=" + std::to_string(kWidth), "--height=" + std::to_string(kHeight),
-                        "--scale=" + std::to_string(scale), "--idle-time=0", renderer},
+                        "weston", backend, "--socket=" + socket, "--width=" + std::to_string(width),
+                        "--height=" + std::to_string(height), "--scale=" + std::to_string(scale),
+                        "--idle-time=0", renderer},
                     std::vector<std::string>{"DISPLAY=" + server.Name(),
                                              "XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY"},
                     folder, folder + "/" + socket);
@@ -39,19 +40,14 @@ Weston::Weston(const XServer& server, int scale, Kind kind)
     }
 }
 
-void Weston::Kill()
-{
-    running->Kill();
-}
-
 std::vector<std::string> Weston::ClientEnvironment() const
 {
-    return {"WAYLAND_DISPLAY=" + socket, "XDG_RUNTIME_DIR=" + runtimeDir.Path()};
+    return Described().clientEnvironment;
 }
 
 Compositor Weston::Described() const
 {
-    Compositor compositor = Describe("weston", socket, runtimeDir.Path(), kWidth, kHeight, scale);
+    Compositor compositor = Describe("weston", socket);
     compositor.titleBar = 24;
     compositor.closeFromRight = 12;
     compositor.closeFromBottom = 12;

@@ -1,19 +1,16 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "Compositor.h"
-#include "CompositorProcess.h"
-#include "TempFolder.h"
 #include "XServer.h"
 
 // A Wayland compositor for the test alone: weston with its x11 backend, showing its one
 // output as a window of the given X server, with a socket in a private runtime folder.
 // Weston and the clients it starts (panel, keyboard) are stopped together by process group.
 // At a scale above 1 the output is that many device pixels to a point each way, as on a
-// scaled laptop screen, and its X window that much larger than kWidth x kHeight.
+// scaled laptop screen, and its X window that much larger than kOutputWidth x kOutputHeight.
 class Weston : public NestedCompositor {
 public:
     // Full: weston draws with GL, and the constructor waits until it listens and a moment
@@ -29,15 +26,7 @@ public:
     // Weston leaves the title bar to the client, where libdecor's cairo plugin draws it; its
     // panel runs along the top.
     Compositor Described() const override;
-    // Weston and its clients, with SIGKILL.
-    void Kill() override;
-
-    static constexpr int kWidth = 900;
-    static constexpr int kHeight = 700;
 
 private:
-    int scale;
-    TempFolder runtimeDir{"weston"};
     std::string socket;
-    std::optional<CompositorProcess> running;
 };
