@@ -99,6 +99,23 @@ const WordFill g_fill = FillWords;
 // own string fill beats every store loop, a whole-frame Clear among them (bench:
 // Clear/frame/*). Runs that fit are faster by wmemset.
 const std::size_t g_stringFrom = StringFillFrom();
+
+// Fills a run that is long enough for the string fill, and says whether it was.
+bool FilledByTheProcessorsStringFill(std::uint32_t* words, std::size_t count, std::uint32_t word)
+{
+    if (count < g_stringFrom) {
+        return false;
+    }
+    FillWordsString(words, count, word);
+    return true;
+}
+#else
+// There is no string fill to hand long runs to.
+bool FilledByTheProcessorsStringFill(std::uint32_t* /*words*/, std::size_t /*count*/,
+                                     std::uint32_t /*word*/)
+{
+    return false;
+}
 #endif
 
 } // namespace
@@ -111,11 +128,7 @@ void FillPixels(CColor* first, std::size_t count, CColor color)
         FillWords(words, count, word);
         return;
     }
-#if QUORVATH_X86
-    if (count >= g_stringFrom) {
-        FillWordsString(words, count, word);
-        return;
+    if (!FilledByTheProcessorsStringFill(words, count, word)) {
+        g_fill(words, count, word);
     }
-#endif
-    g_fill(words, count, word);
 }
