@@ -10,6 +10,7 @@
 
 #include "Spawn.h"
 #include "TempFolder.h"
+#include "Unpacked.h"
 
 // The release files in build/dist as a packager checks them before they go out: the
 // checkers, down to their pedantic remarks; the packages' files against cmake --install;
@@ -88,12 +89,6 @@ std::string DebugDeb(const std::string& arch)
     return kDist + "/quorvath-dbgsym_" + kVersion + "_" + arch + ".deb";
 }
 
-// The package unpacked into a folder of the test's own.
-void Unpack(const std::string& deb, const std::string& folder)
-{
-    RunCommand({"dpkg-deb", "-x", deb, folder});
-}
-
 // Each architecture's package, and the configure preset and build folder it came from.
 struct Architecture {
     const char* name;
@@ -169,12 +164,11 @@ TEST_P(Package, HoldsWhatCmakeInstallsAndDependsOnSdl)
     EXPECT_EQ(RunCommand({"dpkg-deb", "-f", Deb(arch), "Architecture"}), arch + "\n");
     EXPECT_NE(RunCommand({"dpkg-deb", "-f", Deb(arch), "Depends"}).find("libsdl2-2.0-0 (>="),
               std::string::npos);
-    const TempFolder unpacked("unpacked");
+    const Unpacked unpacked(Deb(arch));
     const TempFolder installed("installed");
-    Unpack(Deb(arch), unpacked.Path());
     RunCommand({"env", "DESTDIR=" + installed.Path(), "cmake", "--install",
                 GetParam().BuildFolder(), "--prefix", "/usr", "--strip"});
-    const Ran diff = Execute({"diff", "-r", unpacked.Path(), installed.Path()});
+    const Ran diff = Execute({"diff", "-r", unpacked.Folder(), installed.Path()});
     EXPECT_EQ(diff.exitCode, 0) << "cmake --install and the package differ:\n" << diff.output;
 }
 
@@ -211,16 +205,15 @@ INSTANTIATE_TEST_SUITE_P(ReleaseFiles, Package, ::testing::ValuesIn(kArchitectur
 
 TEST(ReleaseFiles, TheDesktopEntryAndTheMetainfoPassTheirValidators)
 {
-    const TempFolder unpacked("unpacked");
-    Unpack(Deb("amd64"), unpacked.Path());
+    const Unpacked unpacked(Deb("amd64"));
     const Ran entry = Execute(
-        {"desktop-file-validate", unpacked.Path() + "/usr/share/applications/quorvath.desktop"});
+        {"desktop-file-validate", unpacked.Folder() + "/usr/share/applications/quorvath.desktop"});
     EXPECT_EQ(entry.output, "");
     EXPECT_EQ(entry.exitCode, 0);
     // The id is no reverse-DNS name on purpose (see the file); every other remark counts.
     const Ran metainfo =
         Execute({"appstreamcli", "validate", "--no-net", "--pedantic", "--no-color",
-                 unpacked.Path() + "/usr/share/metainfo/quorvath.metainfo.xml"});
+                 unpacked.Folder() + "/usr/share/metainfo/quorvath.metainfo.xml"});
     EXPECT_EQ(LinesBut(metainfo.output, {"W: quorvath:[0-9]+: cid-desktopapp-is-not-rdns quorvath",
                                          "✘ Validation failed: warnings: 1"}),
               "");
